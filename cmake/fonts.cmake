@@ -1,0 +1,2 @@
+# Placeholder until the font generator lands: an empty library so the tree builds.
+add_library(zentil_romfonts INTERFACE)

@@ -1,0 +1,2 @@
+// STUB: runs the program on a machine. To be replaced by the headless front end.
+#pragma once

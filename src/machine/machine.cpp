@@ -1,0 +1,227 @@
+#include "machine/machine.h"
+
+#include <cstring>
+
+#include "machine/bios/bda.h"
+#include "machine/bios/bios_keyboard.h"
+#include "machine/bios/bios_timer.h"
+#include "machine/bios/video_bios.h"
+#include "machine/dos/dos.h"
+#include "machine/keyboard/keyboard.h"
+#include "machine/pic.h"
+#include "machine/pit.h"
+#include "machine/vga/vga.h"
+#include "machine/xms/xms.h"
+
+namespace zentil::machine {
+
+namespace {
+constexpr uint32_t kRamSize = 0x100000;
+constexpr uint32_t kVideoWindowStart = 0xA0000;
+constexpr uint32_t kVideoWindowEnd = 0xC0000;
+}  // namespace
+
+Machine::Machine(MachineConfig config, Host& host)
+    : config_(std::move(config)), host_(host), ram_(kRamSize, 0) {
+  // Every vector starts at an IRET, as a BIOS leaves the ones it does not use.
+  const FarPtr iret = RegisterHandler(0xF000, [](Regs&) {});
+  for (int v = 0; v < 256; ++v) WriteVector(static_cast<uint8_t>(v), iret);
+
+  pic_ = std::make_unique<Pic>(*this);
+  pit_ = std::make_unique<Pit>(*this);
+  InstallBiosTimer(*this);
+  keyboard_ = std::make_unique<Keyboard>(*this);
+  biosKeyboard_ = std::make_unique<BiosKeyboard>(*this);
+  vga_ = std::make_unique<Vga>(*this);
+  videoBios_ = std::make_unique<VideoBios>(*this);
+  dos_ = std::make_unique<Dos>(*this);
+  xms_ = std::make_unique<Xms>(*this);
+
+  // The multiplex interrupt: the XMS driver answers AH = 43h, MSCDEX AH = 11h and 15h.
+  WriteVector(0x2F, RegisterHandler(0xF000, [this](Regs& r) {
+                if (r.ah() == 0x43) {
+                  xms_->Multiplex(r);
+                } else {
+                  dos_->Multiplex(r);
+                }
+              }));
+  // The network shells' interrupt.
+  WriteVector(0x2A, RegisterHandler(0xF000, [this](Regs& r) { dos_->NetworkInterrupt(r); }));
+}
+
+Machine::~Machine() = default;
+
+// --- CPU ----------------------------------------------------------------------------------------
+
+void Machine::Sti() {
+  interruptFlag_ = true;
+  SafePoint();
+}
+
+FarPtr Machine::RegisterHandler(uint16_t segment, Handler handler) {
+  uint16_t& next = nextHandlerOffset_[segment];
+  next = static_cast<uint16_t>(next + 0x10);
+  const FarPtr where{next, segment};
+  handlers_[where.Packed()] = std::move(handler);
+  return where;
+}
+
+Handler* Machine::FindHandler(FarPtr target) {
+  auto it = handlers_.find(target.Packed());
+  return it == handlers_.end() ? nullptr : &it->second;
+}
+
+FarPtr Machine::ReadVector(uint8_t vector) const {
+  return FarPtr::FromPacked(
+      (uint32_t{Read16(vector * 4u + 2)} << 16) | Read16(vector * 4u));
+}
+
+void Machine::WriteVector(uint8_t vector, FarPtr value) {
+  Write16(vector * 4u, value.offset);
+  Write16(vector * 4u + 2, value.segment);
+}
+
+void Machine::Int(uint8_t vector, Regs& regs) {
+  Charge(kServiceCostTicks);
+  const bool savedFlag = interruptFlag_;
+  interruptFlag_ = false;
+  if (Handler* h = FindHandler(ReadVector(vector))) (*h)(regs);
+  interruptFlag_ = savedFlag;
+  SafePoint();
+}
+
+void Machine::CallAsInterrupt(FarPtr target, Regs& regs) {
+  // PUSHF; CALL FAR: the flags come back with the handler's IRET, the interrupt flag unchanged
+  // on the way in.
+  const bool savedFlag = interruptFlag_;
+  if (Handler* h = FindHandler(target)) (*h)(regs);
+  interruptFlag_ = savedFlag;
+}
+
+void Machine::CallFar(FarPtr target, Regs& regs) {
+  Charge(kServiceCostTicks);
+  if (Handler* h = FindHandler(target)) (*h)(regs);
+  SafePoint();
+}
+
+void Machine::Halt() {
+  // Waiting for an interrupt that can never be taken would hang a real PC; here the clock still
+  // moves to the next event, so a caller polling with interrupts off is not stuck forever.
+  const uint64_t due = scheduler_.NextDue();
+  if (due == kNever) return;
+  if (host_.Clock() == ClockMode::kWallClock) host_.WaitUntil(*this, due);
+  scheduler_.AdvanceTo(due);
+  SlowSafePoint();
+}
+
+void Machine::Terminate(int exitCode) { throw ProgramTerminated{exitCode}; }
+
+// --- Safe points --------------------------------------------------------------------------------
+
+void Machine::SlowSafePoint() {
+  if (scheduler_.Now() >= scheduler_.NextDue()) {
+    if (host_.Clock() == ClockMode::kWallClock) host_.WaitUntil(*this, scheduler_.NextDue());
+    scheduler_.RunDue();
+  }
+  DeliverInterrupts();
+}
+
+void Machine::DeliverInterrupts() {
+  interruptPending_ = false;
+  while (interruptFlag_) {
+    const int irq = pic_->Deliverable();
+    if (irq < 0) return;
+    pic_->Acknowledge(irq);
+    // The CPU takes the interrupt: flags pushed, IF cleared, the handler runs, IRET restores.
+    // A handler that sets IF again may be entered by a higher level before it returns.
+    ++deliveryDepth_;
+    interruptFlag_ = false;
+    Regs regs;
+    if (Handler* h = FindHandler(ReadVector(static_cast<uint8_t>(0x08 + irq)))) (*h)(regs);
+    interruptFlag_ = true;
+    --deliveryDepth_;
+  }
+  // IF is clear: whatever is pending waits for the next STI.
+  interruptPending_ = pic_->Deliverable() >= 0;
+}
+
+// --- Ports --------------------------------------------------------------------------------------
+
+void Machine::ClaimPorts(uint16_t first, uint16_t last, PortDevice* device) {
+  for (uint32_t p = first; p <= last && p < ports_.size(); ++p) ports_[p] = device;
+}
+
+uint8_t Machine::In8(uint16_t port) {
+  Charge(kPortCostTicks);
+  PortDevice* d = port < ports_.size() ? ports_[port] : nullptr;
+  return d ? d->PortRead(port) : 0xFF;
+}
+
+void Machine::Out8(uint16_t port, uint8_t value) {
+  Charge(kPortCostTicks);
+  PortDevice* d = port < ports_.size() ? ports_[port] : nullptr;
+  if (d) d->PortWrite(port, value);
+}
+
+void Machine::Out16(uint16_t port, uint16_t value) {
+  Out8(port, static_cast<uint8_t>(value));
+  Out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+// --- Memory -------------------------------------------------------------------------------------
+
+uint8_t Machine::Read8(uint32_t linear) const {
+  linear &= kRamSize - 1;
+  if (linear >= kVideoWindowStart && linear < kVideoWindowEnd) {
+    return vga_->MemRead(linear - kVideoWindowStart);
+  }
+  return ram_[linear];
+}
+
+void Machine::Write8(uint32_t linear, uint8_t value) {
+  linear &= kRamSize - 1;
+  if (linear >= kVideoWindowStart && linear < kVideoWindowEnd) {
+    vga_->MemWrite(linear - kVideoWindowStart, value);
+    return;
+  }
+  // The ROM area stays as it is.
+  if (linear < kVideoWindowStart) ram_[linear] = value;
+}
+
+uint16_t Machine::Read16(uint32_t linear) const {
+  return static_cast<uint16_t>(Read8(linear) | (Read8(linear + 1) << 8));
+}
+
+void Machine::Write16(uint32_t linear, uint16_t value) {
+  Write8(linear, static_cast<uint8_t>(value));
+  Write8(linear + 1, static_cast<uint8_t>(value >> 8));
+}
+
+uint32_t Machine::Read32(uint32_t linear) const {
+  return Read16(linear) | (uint32_t{Read16(linear + 2)} << 16);
+}
+
+void Machine::Write32(uint32_t linear, uint32_t value) {
+  Write16(linear, static_cast<uint16_t>(value));
+  Write16(linear + 2, static_cast<uint16_t>(value >> 16));
+}
+
+void Machine::ReadBlock(uint32_t linear, void* destination, size_t count) const {
+  auto* out = static_cast<uint8_t*>(destination);
+  if (linear + count <= kVideoWindowStart) {
+    std::memcpy(out, &ram_[linear], count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) out[i] = Read8(static_cast<uint32_t>(linear + i));
+}
+
+void Machine::WriteBlock(uint32_t linear, const void* source, size_t count) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  if (linear + count <= kVideoWindowStart) {
+    std::memcpy(&ram_[linear], in, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) Write8(static_cast<uint32_t>(linear + i), in[i]);
+}
+
+}  // namespace zentil::machine

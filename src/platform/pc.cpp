@@ -1,0 +1,21 @@
+#include "platform/pc.h"
+
+#include <cassert>
+
+namespace zentil {
+
+namespace {
+machine::Machine* attached = nullptr;
+}  // namespace
+
+machine::Machine& Pc() {
+  assert(attached != nullptr && "no machine attached");
+  return *attached;
+}
+
+void AttachMachine(machine::Machine* pc) {
+  attached = pc;
+  // Each unit's reset goes here, so a fresh machine starts with fresh unit state.
+}
+
+}  // namespace zentil

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "machine/machine.h"
+#include "machine/pic.h"
+
+namespace zentil::machine {
+namespace {
+
+struct PicTest : ::testing::Test {
+  Host host;
+  MachineConfig config = [] {
+    MachineConfig c;
+    c.useMountTable = false;
+    return c;
+  }();
+  Machine pc{config, host};
+};
+
+TEST_F(PicTest, TimerTicksCountInBiosDataArea) {
+  // 18.2 ticks per second with the divisor 0 (65,536) the BIOS programs.
+  for (int i = 0; i < 100; ++i) pc.Halt();
+  EXPECT_GE(pc.Read32(0x46C), 90u);
+}
+
+TEST_F(PicTest, HandlerWithoutEoiBlocksItsOwnLevel) {
+  int entered = 0;
+  pc.WriteVector(0x08, pc.RegisterHandler(0x1000, [&](Regs&) { ++entered; }));
+  for (int i = 0; i < 5; ++i) pc.Halt();
+  // No end of interrupt: IRQ 0 stays in service and is never delivered again.
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(pc.pic().inService() & 1, 1);
+  pc.Out8(0x20, 0x20);
+  pc.Halt();
+  EXPECT_EQ(entered, 2);
+}
+
+TEST_F(PicTest, ReenablingHandlerIsEnteredAgainAfterEoi) {
+  int depth = 0, maxDepth = 0, entries = 0;
+  pc.WriteVector(0x08, pc.RegisterHandler(0x1000, [&](Regs&) {
+    ++entries;
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    pc.Out8(0x20, 0x20);
+    pc.Sti();
+    if (entries == 1) pc.Halt();  // still working when the next tick comes
+    pc.Cli();
+    --depth;
+  }));
+  pc.Halt();
+  EXPECT_EQ(maxDepth, 2);
+}
+
+TEST_F(PicTest, NoDeliveryWhileInterruptFlagClear) {
+  int entered = 0;
+  pc.WriteVector(0x08, pc.RegisterHandler(0x1000, [&](Regs&) {
+    ++entered;
+    pc.Out8(0x20, 0x20);
+  }));
+  pc.Cli();
+  pc.Charge(70000);  // past one timer period
+  EXPECT_EQ(entered, 0);
+  pc.Sti();
+  EXPECT_EQ(entered, 1);
+}
+
+}  // namespace
+}  // namespace zentil::machine
