@@ -1,0 +1,32 @@
+// The DOS directory search (functions 4Eh and 4Fh) through the disk transfer area.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/strings.h"
+
+namespace zentil {
+
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolume = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+
+// One search result, and the search's own state between FindFirst and FindNext.
+struct SearchRec {
+  std::array<uint8_t, 21> reserved{};  // DOS's own search state
+  uint8_t attr = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+  PString<12> name;  // the 8.3 name, upper case
+};
+
+// Sets `dosError`: 0 when `rec` holds a result, 18 (no more files) or 2/3 when none.
+void FindFirst(const char* path, uint8_t attributes, SearchRec& rec);
+void FindNext(SearchRec& rec);
+
+}  // namespace zentil
