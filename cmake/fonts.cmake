@@ -1,11 +1,41 @@
-# Placeholder until the font generator lands: blank fonts so the tree builds.
-file(WRITE ${CMAKE_BINARY_DIR}/generated/rom_fonts_placeholder.cpp
-"#include \"machine/fonts/rom_fonts.h\"
-namespace zentil::machine {
-const uint8_t kRomFont8x8[256 * 8] = {};
-const uint8_t kRomFont8x14[256 * 14] = {};
-const uint8_t kRomFont8x16[256 * 16] = {};
-}
-")
-add_library(zentil_romfonts STATIC ${CMAKE_BINARY_DIR}/generated/rom_fonts_placeholder.cpp)
+# The VGA ROM's three code page 437 fonts, rasterised at build time from the TrueType renderings
+# of the IBM PC ROM fonts in Debian's fonts-pc (8x16, 8x14) and fonts-pc-extra (8x8) packages.
+# The generator checks that every glyph lands exactly on its cell's pixel grid and stops the build
+# otherwise; a missing font stops it at configure time with the package to install.
+
+set(ZENTIL_FONT_8X16 /usr/share/fonts/pc/Px_IBM_VGA8.ttf CACHE FILEPATH
+    "TrueType rendering of the IBM VGA 8x16 ROM font (package fonts-pc)")
+set(ZENTIL_FONT_8X14 /usr/share/fonts/pc/Px_IBM_EGA8.ttf CACHE FILEPATH
+    "TrueType rendering of the IBM EGA 8x14 ROM font (package fonts-pc)")
+set(ZENTIL_FONT_8X8 /usr/share/fonts/pc/Px_IBM_BIOS.ttf CACHE FILEPATH
+    "TrueType rendering of the IBM PC BIOS 8x8 ROM font (package fonts-pc-extra)")
+
+foreach(font IN ITEMS 8X16:fonts-pc 8X14:fonts-pc 8X8:fonts-pc-extra)
+  string(REPLACE ":" ";" parts ${font})
+  list(GET parts 0 size)
+  list(GET parts 1 package)
+  if(NOT EXISTS "${ZENTIL_FONT_${size}}")
+    message(FATAL_ERROR "ROM font ${ZENTIL_FONT_${size}} not found: install the Debian package "
+                        "${package} (scripts/install-deps does), or set ZENTIL_FONT_${size} to the "
+                        "font's path.")
+  endif()
+endforeach()
+
+# The generator runs on the build machine and shares the code page table with the emulated PC.
+add_executable(zentil_fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen/fontgen.cpp
+                              ${CMAKE_SOURCE_DIR}/src/machine/cp437.cpp)
+target_include_directories(zentil_fontgen PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(zentil_fontgen PRIVATE Freetype::Freetype)
+
+set(ZENTIL_ROM_FONTS_CPP ${CMAKE_BINARY_DIR}/generated/rom_fonts.cpp)
+add_custom_command(
+  OUTPUT ${ZENTIL_ROM_FONTS_CPP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND zentil_fontgen ${ZENTIL_ROM_FONTS_CPP} ${ZENTIL_FONT_8X16} ${ZENTIL_FONT_8X14}
+          ${ZENTIL_FONT_8X8}
+  DEPENDS zentil_fontgen ${ZENTIL_FONT_8X16} ${ZENTIL_FONT_8X14} ${ZENTIL_FONT_8X8}
+  COMMENT "Rasterising the ROM fonts"
+  VERBATIM)
+
+add_library(zentil_romfonts STATIC ${ZENTIL_ROM_FONTS_CPP})
 target_include_directories(zentil_romfonts PUBLIC ${CMAKE_SOURCE_DIR}/src)
