@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "platform/xms.h"
+
 namespace zentil {
 
 namespace {
@@ -16,6 +18,7 @@ machine::Machine& Pc() {
 void AttachMachine(machine::Machine* pc) {
   attached = pc;
   // Each unit's reset goes here, so a fresh machine starts with fresh unit state.
+  ResetXmsUnit();
 }
 
 }  // namespace zentil
