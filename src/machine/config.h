@@ -35,6 +35,10 @@ struct MachineConfig {
   // Further drives, in addition to (or instead of) those from the mount table.
   std::vector<DriveMapping> extraDrives;
 
+  // Whether the network shell answers its installation check as a NetBIOS emulation does
+  // (carry set on INT 2Ah function 00h).
+  bool netBiosEmulation = false;
+
   // The command line shown after the start directory's prompt before the program runs, as a DOS
   // prompt would have left it ("C:\ART>zentil").
   std::string commandLine = "zentil";
