@@ -18,14 +18,16 @@ struct PicTest : ::testing::Test {
 
 TEST_F(PicTest, TimerTicksCountInBiosDataArea) {
   // 18.2 ticks per second with the divisor 0 (65,536) the BIOS programs.
-  for (int i = 0; i < 100; ++i) pc.Halt();
+  for (int i = 0; i < 100; ++i)
+    pc.Halt();
   EXPECT_GE(pc.Read32(0x46C), 90u);
 }
 
 TEST_F(PicTest, HandlerWithoutEoiBlocksItsOwnLevel) {
   int entered = 0;
   pc.WriteVector(0x08, pc.RegisterHandler(0x1000, [&](Regs&) { ++entered; }));
-  for (int i = 0; i < 5; ++i) pc.Halt();
+  for (int i = 0; i < 5; ++i)
+    pc.Halt();
   // No end of interrupt: IRQ 0 stays in service and is never delivered again.
   EXPECT_EQ(entered, 1);
   EXPECT_EQ(pc.pic().inService() & 1, 1);
@@ -42,7 +44,8 @@ TEST_F(PicTest, ReenablingHandlerIsEnteredAgainAfterEoi) {
     maxDepth = std::max(maxDepth, depth);
     pc.Out8(0x20, 0x20);
     pc.Sti();
-    if (entries == 1) pc.Halt();  // still working when the next tick comes
+    if (entries == 1)
+      pc.Halt();  // still working when the next tick comes
     pc.Cli();
     --depth;
   }));
