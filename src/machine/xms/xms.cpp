@@ -65,9 +65,11 @@ bool Remap(uint8_t*& bytes, size_t oldSize, size_t newSize) {
   return true;
 }
 
-// One side of a move, resolved: host memory, or the machine's conventional memory.
+// One side of a move, resolved: host memory, or (with a null pointer) the machine's conventional
+// memory at a linear address.
+template <typename Byte>
 struct MoveEnd {
-  uint8_t* host = nullptr;
+  Byte* host = nullptr;
   uint32_t linear = 0;
 };
 
@@ -203,7 +205,7 @@ void Xms::Move(Regs& regs) {
   if (length & 1)
     return Fail(regs, kXmsInvalidLength);
 
-  MoveEnd source;
+  MoveEnd<const uint8_t> source;
   if (record.sourceHandle != 0) {
     Block* b = Find(record.sourceHandle);
     if (b == nullptr)
@@ -214,13 +216,12 @@ void Xms::Move(Regs& regs) {
       return Fail(regs, kXmsInvalidLength);
     source.host = b->bytes + record.sourceOffset;
   } else if (record.sourceBuffer != nullptr) {
-    // The move only reads through this pointer; MoveEnd is shared with the destination side.
-    source.host = const_cast<uint8_t*>(static_cast<const uint8_t*>(record.sourceBuffer));
+    source.host = static_cast<const uint8_t*>(record.sourceBuffer);
   } else {
     source.linear = LinearOf(record.sourceOffset);
   }
 
-  MoveEnd dest;
+  MoveEnd<uint8_t> dest;
   if (record.destHandle != 0) {
     Block* b = Find(record.destHandle);
     if (b == nullptr)
