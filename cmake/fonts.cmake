@@ -39,3 +39,23 @@ add_custom_command(
 
 add_library(zentil_romfonts STATIC ${ZENTIL_ROM_FONTS_CPP})
 target_include_directories(zentil_romfonts PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+# The generator refuses fonts that do not fit the ROM's cells, naming the font and the reason.
+set(ZENTIL_FONT_9X16 /usr/share/fonts/pc/Px_IBM_VGA9.ttf)
+if(EXISTS ${ZENTIL_FONT_9X16})
+  add_test(NAME fontgen_rejects_nine_dot_cells
+           COMMAND zentil_fontgen ${CMAKE_BINARY_DIR}/generated/rejected.cpp ${ZENTIL_FONT_9X16}
+                   ${ZENTIL_FONT_8X14} ${ZENTIL_FONT_8X8})
+  set_tests_properties(fontgen_rejects_nine_dot_cells PROPERTIES
+                       PASS_REGULAR_EXPRESSION "Px_IBM_VGA9.ttf: code 0 .* advances 9 pixels, not 8")
+endif()
+add_test(NAME fontgen_rejects_a_line_of_the_wrong_height
+         COMMAND zentil_fontgen ${CMAKE_BINARY_DIR}/generated/rejected.cpp ${ZENTIL_FONT_8X14}
+                 ${ZENTIL_FONT_8X14} ${ZENTIL_FONT_8X8})
+set_tests_properties(fontgen_rejects_a_line_of_the_wrong_height PROPERTIES
+                     PASS_REGULAR_EXPRESSION "the line is not 16 whole pixels high")
+add_test(NAME fontgen_rejects_a_missing_font
+         COMMAND zentil_fontgen ${CMAKE_BINARY_DIR}/generated/rejected.cpp
+                 ${CMAKE_BINARY_DIR}/generated/no-such-font.ttf ${ZENTIL_FONT_8X14} ${ZENTIL_FONT_8X8})
+set_tests_properties(fontgen_rejects_a_missing_font PROPERTIES
+                     PASS_REGULAR_EXPRESSION "no-such-font.ttf: cannot open the font")

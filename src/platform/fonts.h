@@ -1,0 +1,31 @@
+// The program's two 8x16 text fonts and the one operation that loads a font into the VGA's
+// character generator.
+//
+// Both fonts are 256 glyphs in code order, 16 bytes a glyph, one byte a scan line from the top,
+// bit 7 the leftmost pixel. Both start from the VGA ROM's 8x16 code page 437 font; they differ
+// from each other only in the glyphs listed with each one below.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zentil {
+
+using Font = std::array<uint8_t, 4096>;
+
+// The browser's font: the ROM shapes, except codes 192-202, six two-cell pictograms for the file
+// list (192/193 a folder, 194/195 a folder with a return arrow, 197/198 a framed picture,
+// 199/200 a drive, 201/202 a decorated page, 196 with the blank 32 a plain page), and codes
+// 224-232, a wordmark nine cells wide.
+extern const Font BrowserFont;
+
+// The viewer's font: the ROM shapes, except 28 glyphs redrawn so that their strokes reach the
+// cell edges and join the neighbouring cells, as text art expects of them.
+extern const Font ViewerFont;
+
+// Loads `font` (4,096 bytes) as 256 glyphs of 16 scan lines into character generator block 0,
+// through the BIOS video service "load user font" (INT 10h AX = 1100h), which leaves the mode and
+// the screen contents alone. A BIOS mode set brings back the ROM font.
+void LoadUserFont(const uint8_t* font);
+
+}  // namespace zentil
