@@ -1,22 +1,101 @@
-// STUB: the VGA. To be replaced.
+// The VGA: four 64 KB planes behind the CPU's A0000h-BFFFFh window, the register groups that
+// decide how CPU accesses reach the planes and how the planes become a picture, the retrace timing
+// on the machine's clock, and the scan-out of each frame into RGBA pixels for the host.
+//
+// Everything is reached the way a real card is, through ports and display memory; a BIOS mode set
+// is just a sequence of those accesses. The register groups live one to a file:
+// vga_seq (sequencer), vga_crtc (CRT controller), vga_gc (graphics controller), vga_attr
+// (attribute controller), vga_dac (colour registers), vga_misc (miscellaneous output and input
+// status), vga_timing (frame timing) and vga_draw (the scan-out).
 #pragma once
 
-#include <vector>
+#include <array>
+#include <cstdint>
 
+#include "machine/host.h"
 #include "machine/machine.h"
+#include "machine/scheduler.h"
+#include "machine/vga/vga_attr.h"
+#include "machine/vga/vga_crtc.h"
+#include "machine/vga/vga_dac.h"
+#include "machine/vga/vga_gc.h"
+#include "machine/vga/vga_misc.h"
+#include "machine/vga/vga_seq.h"
+#include "machine/vga/vga_timing.h"
 
 namespace zentil::machine {
 
 class Vga final : public PortDevice {
  public:
-  explicit Vga(Machine&) : memory_(0x20000, 0) {}
-  uint8_t MemRead(uint32_t offset) const { return memory_[offset]; }
-  void MemWrite(uint32_t offset, uint8_t value) { memory_[offset] = value; }
-  uint8_t PortRead(uint16_t) override { return 0xFF; }
-  void PortWrite(uint16_t, uint8_t) override {}
+  static constexpr uint32_t kPlaneSize = 0x10000;
+  // Blinking characters show for 16 frames and hide for 16; the cursor blinks twice as fast.
+  static constexpr uint64_t kBlinkHalfPeriodFrames = 16;
+  static constexpr uint64_t kCursorHalfPeriodFrames = 8;
+
+  explicit Vga(Machine& machine);
+  ~Vga() override;
+  Vga(const Vga&) = delete;
+  Vga& operator=(const Vga&) = delete;
+
+  // --- CPU side ---------------------------------------------------------------------------------
+  // `offset` is the address minus A0000h, 0..1FFFFh. A read loads the four latches, so it is
+  // const only to the machine's memory interface.
+  uint8_t MemRead(uint32_t offset) const;
+  void MemWrite(uint32_t offset, uint8_t value);
+  uint8_t PortRead(uint16_t port) override;
+  void PortWrite(uint16_t port, uint8_t value) override;
+
+  // --- Display side -----------------------------------------------------------------------------
+  // Renders the current state as the monitor shows it: the displayed scan lines, each as wide as
+  // the displayed dots (doubled where the dot clock is halved).
+  void ScanOut(Frame& frame) const;
+  // Vertical retraces since the machine started; the blink and cursor phases follow it.
+  uint64_t FrameNumber() const { return frameNumber_; }
+  // The timing in force for the current frame (taken from the registers at the last retrace).
+  const VideoTiming& Timing() const { return timing_; }
+  uint64_t RetraceStartTick() const { return retraceStartTick_; }
+  // Where the beam is now, as input status 1 reports it.
+  BeamState Beam() const;
+
+  // --- Read access for tests and tools ----------------------------------------------------------
+  const uint8_t* Plane(int plane) const { return planes_[plane & 3].data(); }
+  uint8_t Latch(int plane) const { return latches_[plane & 3]; }
+  const Sequencer& sequencer() const { return seq_; }
+  const Crtc& crtc() const { return crtc_; }
+  const GraphicsController& graphics() const { return gc_; }
+  const AttributeController& attribute() const { return attr_; }
+  const Dac& dac() const { return dac_; }
+  MiscOutput miscOutput() const { return misc_; }
 
  private:
-  std::vector<uint8_t> memory_;
+  bool MapCpuAddress(uint32_t offset, uint32_t* windowOffset) const;
+  uint8_t WritePlaneValue(int plane, uint8_t cpuData) const;
+  bool CrtcAt(uint16_t port) const;
+  void OnRetraceStart();
+  void ScheduleNextRetrace();
+
+  Machine& machine_;
+  std::array<std::array<uint8_t, kPlaneSize>, 4> planes_{};
+  mutable std::array<uint8_t, 4> latches_{};
+
+  Sequencer seq_;
+  Crtc crtc_;
+  GraphicsController gc_;
+  AttributeController attr_;
+  Dac dac_;
+  MiscOutput misc_;
+  FeatureControl featureControl_;
+  uint8_t videoSubsystemEnable_ = 0x01;
+
+  TimedEvent retrace_;
+  VideoTiming timing_;
+  uint64_t frameNumber_ = 0;
+  uint64_t retraceStartTick_ = 0;
+  uint64_t nextRetraceTick_ = 0;
+  // The fraction of a tick, in 1/dot-clock units, that frame periods so far have left over, so
+  // that the retraces keep the card's exact rate instead of drifting by the rounding.
+  uint64_t periodRemainder_ = 0;
+  Frame frame_;
 };
 
 }  // namespace zentil::machine

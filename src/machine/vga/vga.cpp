@@ -1,0 +1,295 @@
+#include "machine/vga/vga.h"
+
+#include <algorithm>
+
+namespace zentil::machine {
+
+namespace {
+
+// The shortest frame the retrace event accepts. Half-programmed timing registers (in the middle
+// of a mode set) can describe a frame of a few hundred dots, which no monitor could follow; this
+// keeps the event from firing thousands of times per second of machine time meanwhile.
+constexpr uint64_t kMinFramePeriodTicks = kTicksPerSecond / 1000;
+
+constexpr uint8_t Rotate(uint8_t value, unsigned count) {
+  count &= 7u;
+  return count == 0 ? value : static_cast<uint8_t>((value >> count) | (value << (8u - count)));
+}
+
+constexpr uint8_t Expand(bool bit) {
+  return bit ? uint8_t{0xFF} : uint8_t{0x00};
+}
+
+}  // namespace
+
+Vga::Vga(Machine& machine) : machine_(machine) {
+  machine.ClaimPorts(0x3B4, 0x3BA, this);
+  machine.ClaimPorts(0x3C0, 0x3CF, this);
+  machine.ClaimPorts(0x3D4, 0x3DA, this);
+  timing_ = ComputeTiming(crtc_, seq_, misc_);
+  // The card comes up at the start of a vertical retrace; frame 1 begins at the next one.
+  retraceStartTick_ = machine.Now();
+  nextRetraceTick_ = retraceStartTick_;
+  retrace_.fire = [this] { OnRetraceStart(); };
+  machine.Clock().Register(&retrace_);
+  ScheduleNextRetrace();
+}
+
+Vga::~Vga() = default;
+
+// --- Retrace ------------------------------------------------------------------------------------
+
+void Vga::ScheduleNextRetrace() {
+  // Ticks per frame = dots per frame x timer rate / dot clock, carrying the remainder from frame
+  // to frame so the average rate is exact.
+  const uint64_t clock = timing_.dotClockHz;
+  const uint64_t scaled = timing_.DotsPerFrame() * kTicksPerSecond + periodRemainder_ % clock;
+  const uint64_t ticks = std::max(scaled / clock, kMinFramePeriodTicks);
+  periodRemainder_ = scaled % clock;
+  nextRetraceTick_ += ticks;
+  machine_.Clock().Set(&retrace_, nextRetraceTick_);
+}
+
+void Vga::OnRetraceStart() {
+  // The event may be delivered a little late (at the next safe point); the beam went by on time.
+  retraceStartTick_ = nextRetraceTick_;
+  ++frameNumber_;
+  timing_ = ComputeTiming(crtc_, seq_, misc_);
+  ScheduleNextRetrace();
+  Host& host = machine_.host();
+  host.OnRetrace(machine_, frameNumber_);
+  if (host.WantsFrame(frameNumber_)) {
+    ScanOut(frame_);
+    host.PresentFrame(frame_);
+  }
+}
+
+BeamState Vga::Beam() const {
+  const uint64_t elapsedTicks = machine_.Now() - retraceStartTick_;
+  return BeamAt(timing_, elapsedTicks * timing_.dotClockHz / kTicksPerSecond);
+}
+
+// --- Ports --------------------------------------------------------------------------------------
+
+bool Vga::CrtcAt(uint16_t port) const {
+  // The CRTC and input status 1 answer in the colour (3Dxh) or the monochrome (3Bxh) range,
+  // never both.
+  return ((port & 0xF0) == 0xD0) == misc_.ioAddressSelect();
+}
+
+uint8_t Vga::PortRead(uint16_t port) {
+  switch (port) {
+    case 0x3C0:
+      return attr_.address.raw;
+    case 0x3C1:
+      return attr_.ReadData();
+    case 0x3C2:  // input status 0: no switch sense, no pending retrace interrupt
+      return 0x00;
+    case 0x3C3:
+      return videoSubsystemEnable_;
+    case 0x3C4:
+      return seq_.index;
+    case 0x3C5:
+      return seq_.ReadData();
+    case 0x3C6:
+      return dac_.pelMask;
+    case 0x3C7:
+      return static_cast<uint8_t>(dac_.state);
+    case 0x3C8:
+      return dac_.writeIndex;
+    case 0x3C9:
+      return dac_.ReadData();
+    case 0x3CA:
+      return featureControl_.raw;
+    case 0x3CC:
+      return misc_.raw;
+    case 0x3CE:
+      return gc_.index;
+    case 0x3CF:
+      return gc_.ReadData();
+    case 0x3B4:
+    case 0x3D4:
+      return CrtcAt(port) ? crtc_.index : uint8_t{0xFF};
+    case 0x3B5:
+    case 0x3D5:
+      return CrtcAt(port) ? crtc_.ReadData() : uint8_t{0xFF};
+    case 0x3BA:
+    case 0x3DA: {
+      if (!CrtcAt(port))
+        return 0xFF;
+      attr_.ResetFlipFlop();
+      const BeamState beam = Beam();
+      return static_cast<uint8_t>((beam.displayDisabled ? InputStatus1::kDisplayDisabled : 0) |
+                                  (beam.verticalRetrace ? InputStatus1::kVerticalRetrace : 0));
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void Vga::PortWrite(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C0:
+      attr_.Write(value);
+      break;
+    case 0x3C2:
+      misc_.raw = value;
+      break;
+    case 0x3C3:
+      videoSubsystemEnable_ = value;
+      break;
+    case 0x3C4:
+      seq_.index = value;
+      break;
+    case 0x3C5:
+      seq_.WriteData(value);
+      break;
+    case 0x3C6:
+      dac_.pelMask = value;
+      break;
+    case 0x3C7:
+      dac_.SetReadIndex(value);
+      break;
+    case 0x3C8:
+      dac_.SetWriteIndex(value);
+      break;
+    case 0x3C9:
+      dac_.WriteData(value);
+      break;
+    case 0x3CE:
+      gc_.index = value;
+      break;
+    case 0x3CF:
+      gc_.WriteData(value);
+      break;
+    case 0x3B4:
+    case 0x3D4:
+      if (CrtcAt(port))
+        crtc_.index = value;
+      break;
+    case 0x3B5:
+    case 0x3D5:
+      if (CrtcAt(port))
+        crtc_.WriteData(value);
+      break;
+    case 0x3BA:
+    case 0x3DA:
+      if (CrtcAt(port))
+        featureControl_.raw = value;
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Display memory -----------------------------------------------------------------------------
+
+bool Vga::MapCpuAddress(uint32_t offset, uint32_t* windowOffset) const {
+  if (!misc_.ramEnable())
+    return false;
+  switch (gc_.miscellaneous.memoryMapSelect()) {
+    case 0:  // A0000h-BFFFFh
+      *windowOffset = offset;
+      return true;
+    case 1:  // A0000h-AFFFFh
+      *windowOffset = offset;
+      return offset < 0x10000;
+    case 2:  // B0000h-B7FFFh
+      *windowOffset = offset - 0x10000;
+      return offset >= 0x10000 && offset < 0x18000;
+    default:  // B8000h-BFFFFh
+      *windowOffset = offset - 0x18000;
+      return offset >= 0x18000;
+  }
+}
+
+uint8_t Vga::MemRead(uint32_t offset) const {
+  uint32_t a = 0;
+  if (!MapCpuAddress(offset, &a))
+    return 0xFF;  // nothing answers: the bus floats high
+  uint32_t address = a;
+  int plane = gc_.readMapSelect.readMapSelect();
+  if (seq_.memoryMode.chain4()) {
+    address = a & ~3u;
+    plane = static_cast<int>(a & 3u);
+  } else if (gc_.graphicsMode.hostOddEven()) {
+    address = a & ~1u;
+    plane = (plane & 2) | static_cast<int>(a & 1u);
+  }
+  address &= kPlaneSize - 1;
+  for (int p = 0; p < 4; ++p)
+    latches_[p] = planes_[p][address];
+  if (!gc_.graphicsMode.readMode())
+    return latches_[plane];
+  // Read mode 1: a bit is 1 where every plane that counts matches the colour compare value.
+  uint8_t differ = 0;
+  for (int p = 0; p < 4; ++p) {
+    if ((gc_.colorDontCare.colorDontCare() >> p) & 1) {
+      differ = static_cast<uint8_t>(
+          differ | (latches_[p] ^ Expand((gc_.colorCompare.colorCompare() >> p) & 1)));
+    }
+  }
+  return static_cast<uint8_t>(~differ);
+}
+
+uint8_t Vga::WritePlaneValue(int plane, uint8_t cpuData) const {
+  const uint8_t latch = latches_[plane];
+  const uint8_t setReset = Expand((gc_.setReset.setReset() >> plane) & 1);
+  uint8_t mask = gc_.bitMask.raw;
+  uint8_t value = 0;
+  switch (gc_.graphicsMode.writeMode()) {
+    case 0:
+      value = ((gc_.enableSetReset.enableSetReset() >> plane) & 1)
+                  ? setReset
+                  : Rotate(cpuData, gc_.dataRotate.rotateCount());
+      break;
+    case 1:
+      return latch;
+    case 2:
+      value = Expand((cpuData >> plane) & 1);
+      break;
+    default:
+      // Write mode 3: the rotated CPU data narrows the bit mask; set/reset gives the colour.
+      mask &= Rotate(cpuData, gc_.dataRotate.rotateCount());
+      value = setReset;
+      break;
+  }
+  switch (gc_.dataRotate.logicalOperation()) {
+    case GraphicsController::LogicalOperation::kReplace:
+      break;
+    case GraphicsController::LogicalOperation::kAnd:
+      value &= latch;
+      break;
+    case GraphicsController::LogicalOperation::kOr:
+      value |= latch;
+      break;
+    case GraphicsController::LogicalOperation::kXor:
+      value ^= latch;
+      break;
+  }
+  return static_cast<uint8_t>((value & mask) | (latch & ~mask));
+}
+
+void Vga::MemWrite(uint32_t offset, uint8_t value) {
+  uint32_t a = 0;
+  if (!MapCpuAddress(offset, &a))
+    return;
+  uint32_t address = a;
+  uint8_t planes = seq_.mapMask.planes();
+  if (seq_.memoryMode.chain4()) {
+    address = a & ~3u;
+    planes &= static_cast<uint8_t>(1u << (a & 3u));
+  } else if (!seq_.memoryMode.oddEvenDisabled()) {
+    // Odd/even: even addresses reach planes 0 and 2, odd ones planes 1 and 3, both at the even
+    // address, so a character and its attribute share one offset in planes 0 and 1.
+    address = a & ~1u;
+    planes &= (a & 1u) ? 0x0A : 0x05;
+  }
+  address &= kPlaneSize - 1;
+  for (int p = 0; p < 4; ++p) {
+    if ((planes >> p) & 1)
+      planes_[p][address] = WritePlaneValue(p, value);
+  }
+}
+
+}  // namespace zentil::machine
