@@ -1,13 +1,12 @@
 #include "shell/main_program.h"
 
-#include "platform/pc.h"
+#include "shell/demo.h"
 
 namespace zentil {
 
+// Until the start-up and the browser exist, the program is the text mode demonstration.
 void ProgramMain() {
-  machine::Regs r;
-  r.ax = 0x4C00;
-  Pc().Int(0x21, r);
+  RunDemo();
 }
 
 }  // namespace zentil

@@ -15,7 +15,8 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 void SetError(std::string* error, const std::string& text) {
-  if (error) *error = text;
+  if (error)
+    *error = text;
 }
 
 }  // namespace

@@ -1,2 +1,38 @@
-// STUB: runs the program on a machine. To be replaced by the headless front end.
+// Runs the program on a machine of its own, for both front ends and for tests.
 #pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/config.h"
+#include "machine/host.h"
+
+namespace zentil::host {
+
+// Thrown by a host to end the run at once, without the program's orderly way out (a second close
+// of the window, the headless frame limit, a capture that cannot be written). Unwinds the program
+// like the DOS terminate service does.
+struct HostStop {
+  int exitCode = 0;
+};
+
+struct RunOptions {
+  std::string startDirectory;  // empty: the current directory
+  uint32_t xmsKb = 65535;      // 0: no XMS driver
+};
+
+// The machine a run uses: the start directory made absolute, C: on the host's root, and the
+// command line a DOS prompt would have shown.
+machine::MachineConfig MakeMachineConfig(const RunOptions& options);
+
+using ProgramEntry = void (*)();
+
+// Builds the machine, attaches it for the platform units, runs `entry` and detaches again.
+// Returns the program's exit code: the one given to the DOS terminate service, 0 when the program
+// returns by itself (as a DOS program's return ends it with code 0), or a HostStop's code.
+int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry);
+
+// The same with the program itself.
+int RunProgram(const RunOptions& options, machine::Host& host);
+
+}  // namespace zentil::host

@@ -1,1 +1,52 @@
-int main() { return 0; }
+// zentil: the program in a window.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/headless/options.h"
+#include "host/headless/runner.h"
+#include "host/sdl/sdl_host.h"
+
+namespace {
+
+constexpr int kExitNoWindow = 1;
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const auto parsed = zentil::host::ParseWindowArgs(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "zentil: %s\n%s", parsed.error.c_str(),
+                 zentil::host::WindowUsage().c_str());
+    return kExitUsage;
+  }
+  if (parsed.options.help) {
+    std::fputs(zentil::host::WindowUsage().c_str(), stdout);
+    return 0;
+  }
+  if (std::string e = zentil::host::CheckStartDirectory(parsed.options.run); !e.empty()) {
+    std::fprintf(stderr, "zentil: %s\n", e.c_str());
+    return kExitUsage;
+  }
+
+  std::string error;
+  std::unique_ptr<zentil::host::SdlHost> host = zentil::host::SdlHost::Open(error);
+  if (!host) {
+    std::fprintf(stderr, "zentil: cannot open a window: %s\n", error.c_str());
+    return kExitNoWindow;
+  }
+  try {
+    const int exitCode = zentil::host::RunProgram(parsed.options.run, *host);
+    host.reset();
+    return exitCode;
+  } catch (const std::exception& e) {
+    host.reset();
+    std::fprintf(stderr, "zentil: %s\n", e.what());
+    return 1;
+  }
+}

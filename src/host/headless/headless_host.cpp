@@ -1,0 +1,123 @@
+#include "host/headless/headless_host.h"
+
+#include <fstream>
+
+#include "host/headless/console.h"
+#include "host/headless/png.h"
+#include "host/headless/runner.h"
+#include "host/headless/text_screen.h"
+#include "machine/keyboard/keyboard.h"
+#include "machine/machine.h"
+
+namespace zentil::host {
+
+namespace {
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out)
+    return false;
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(std::vector<ScriptAction> actions, uint64_t maxFrames,
+                           std::ostream& console, std::ostream& messages)
+    : actions_(std::move(actions)), maxFrames_(maxFrames), console_(console), messages_(messages) {}
+
+void HeadlessHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {
+  const uint64_t now = frames_++;
+  if (now >= maxFrames_) {
+    messages_ << "zentil-headless: the program did not end within " << maxFrames_ << " frames\n";
+    throw HostStop{kExitFrameLimit};
+  }
+  while (nextAction_ < actions_.size() && actions_[nextAction_].frame <= now) {
+    Apply(machine, actions_[nextAction_++]);
+  }
+  switch (close_.At(now)) {
+    case CloseSequence::Step::kPressEsc:
+      machine.keyboard().Press(machine::PcKey::kEsc);
+      break;
+    case CloseSequence::Step::kReleaseEsc:
+      machine.keyboard().Release(machine::PcKey::kEsc);
+      break;
+    case CloseSequence::Step::kNothing:
+      break;
+  }
+}
+
+void HeadlessHost::Apply(machine::Machine& machine, const ScriptAction& action) {
+  switch (action.kind) {
+    case ScriptAction::Kind::kPress:
+      machine.keyboard().Press(action.key);
+      break;
+    case ScriptAction::Kind::kRelease:
+      machine.keyboard().Release(action.key);
+      break;
+    case ScriptAction::Kind::kShot:
+      // Written when this retrace's frame is scanned out.
+      pendingShots_.push_back(action.path);
+      break;
+    case ScriptAction::Kind::kScreen: {
+      const std::string text = ReadTextScreen(machine);
+      if (!WriteFile(action.path, text.data(), text.size()))
+        CaptureFailed(action.path);
+      break;
+    }
+    case ScriptAction::Kind::kVram: {
+      const std::vector<uint8_t> bytes = ReadTextMemory(machine);
+      if (!WriteFile(action.path, bytes.data(), bytes.size()))
+        CaptureFailed(action.path);
+      break;
+    }
+    case ScriptAction::Kind::kClose:
+      if (close_.Close(frames_ - 1) == CloseSequence::Request::kAtOnce)
+        throw HostStop{0};
+      break;
+  }
+}
+
+bool HeadlessHost::WantsFrame(uint64_t /*frameNumber*/) {
+  return !pendingShots_.empty();
+}
+
+void HeadlessHost::PresentFrame(const machine::Frame& frame) {
+  std::vector<std::string> shots;
+  shots.swap(pendingShots_);
+  for (const std::string& path : shots) {
+    std::string error;
+    if (!WritePng(path, frame, &error)) {
+      messages_ << "zentil-headless: " << error << '\n';
+      throw HostStop{kExitCaptureFailed};
+    }
+  }
+}
+
+void HeadlessHost::ConsoleOutput(std::string_view bytes) {
+  console_ << ConsoleToUtf8(bytes);
+  console_.flush();
+}
+
+void HeadlessHost::CaptureFailed(const std::string& what) {
+  messages_ << "zentil-headless: cannot write " << what << '\n';
+  throw HostStop{kExitCaptureFailed};
+}
+
+void HeadlessHost::ReportUnfinished() const {
+  for (const std::string& path : pendingShots_) {
+    messages_ << "zentil-headless: the run ended before " << path << " was written\n";
+  }
+  for (size_t i = nextAction_; i < actions_.size(); ++i) {
+    const ScriptAction& a = actions_[i];
+    if (a.kind == ScriptAction::Kind::kShot || a.kind == ScriptAction::Kind::kScreen ||
+        a.kind == ScriptAction::Kind::kVram) {
+      messages_ << "zentil-headless: the run ended before " << a.path << " was written (frame "
+                << a.frame << ")\n";
+    }
+  }
+}
+
+}  // namespace zentil::host

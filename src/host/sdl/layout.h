@@ -1,0 +1,30 @@
+// Where a frame goes in the window: at the 4:3 shape of a monitor, whatever the frame's own
+// proportions, centred, in whole multiples of the monitor picture where they fit.
+#pragma once
+
+namespace zentil::host {
+
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  // Whole-number factors that enlarge the frame to at least the placed size. When they give the
+  // placed size exactly, the frame is drawn with plain pixel copies; otherwise it is first
+  // enlarged by them and then smoothed down to the placed size, which keeps the pixels sharp and
+  // evenly sized (a 400-line frame on a 4:3 picture is 1.2 times taller than it is wide in pixels).
+  int prescaleX = 1;
+  int prescaleY = 1;
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// The monitor picture for a frame `frameWidth` pixels wide is frameWidth × frameWidth·3/4. It is
+// placed at the largest whole multiple of that size that fits `outputWidth` × `outputHeight`, or,
+// when not even one fits, as large as fits at 4:3.
+Placement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
+
+// The window's first size as a multiple of the monitor picture: the largest that fits nine tenths
+// of the usable desktop, at least 1.
+int InitialScale(int desktopWidth, int desktopHeight, int pictureWidth, int pictureHeight);
+
+}  // namespace zentil::host

@@ -1,0 +1,383 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/headless/console.h"
+#include "host/headless/runner.h"
+#include "host/sdl/keymap.h"
+#include "host/sdl/layout.h"
+#include "machine/bios/bda.h"
+#include "machine/keyboard/keyboard.h"
+#include "machine/machine.h"
+#include "machine/scheduler.h"
+
+namespace zentil::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The monitor picture the window starts from: a 640-pixel-wide frame at 4:3.
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+
+// Further behind real time than this, the machine does not try to catch up: it is re-based on the
+// wall clock, so that a stall (a slow disk, a suspended laptop) does not come back as a burst of
+// timer ticks and retraces.
+constexpr auto kMaxLag = std::chrono::milliseconds(100);
+
+// The BIOS keyboard flag for Num Lock in the shift flags at 0417h.
+constexpr uint8_t kNumLockFlag = 0x20;
+
+Clock::duration DurationFromTicks(uint64_t ticks) {
+  // Split into whole seconds and a remainder, so that ticks × 10^9 cannot overflow.
+  const uint64_t seconds = ticks / machine::kTicksPerSecond;
+  const uint64_t rest = ticks % machine::kTicksPerSecond;
+  const auto ns = std::chrono::nanoseconds(seconds * 1'000'000'000ull +
+                                           rest * 1'000'000'000ull / machine::kTicksPerSecond);
+  return std::chrono::duration_cast<Clock::duration>(ns);
+}
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::Open(std::string& error) {
+  std::unique_ptr<SdlHost> host(new SdlHost());
+  if (!host->Create(error))
+    return nullptr;
+  return host;
+}
+
+bool SdlHost::Create(std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  int scale = 1;
+  SDL_Rect desktop;
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
+    scale = InitialScale(desktop.w, desktop.h, kPictureWidth, kPictureHeight);
+  }
+  window_ = SDL_CreateWindow("ZENTiL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kPictureWidth * scale, kPictureHeight * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
+  // No vertical sync: presenting must never block, because the machine's own clock decides when
+  // frames come, and it may not wait on the host's monitor.
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  renderTargets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+
+  // The sound is optional: without a device the bell is silent and nothing else changes.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &SdlHost::AudioCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audioDevice_ != 0)
+      wave_ = std::make_unique<SquareWave>(have.freq);
+  }
+  return true;
+}
+
+SdlHost::~SdlHost() {
+  if (audioDevice_ != 0)
+    SDL_CloseAudioDevice(audioDevice_);
+  DropTextures();
+  if (renderer_ != nullptr)
+    SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) {
+    if (fullScreen_)
+      SDL_SetWindowFullscreen(window_, 0);
+    SDL_DestroyWindow(window_);
+  }
+  SDL_Quit();
+}
+
+void SdlHost::DropTextures() {
+  if (frameTexture_ != nullptr)
+    SDL_DestroyTexture(frameTexture_);
+  if (scaledTexture_ != nullptr)
+    SDL_DestroyTexture(scaledTexture_);
+  frameTexture_ = nullptr;
+  scaledTexture_ = nullptr;
+  scaledWidth_ = 0;
+  scaledHeight_ = 0;
+}
+
+// --- Time and input -------------------------------------------------------------------------
+
+void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    Handle(machine, event);
+
+  Clock::time_point now = Clock::now();
+  if (!paced_ || tick < baseTick_) {
+    paced_ = true;
+    baseTick_ = tick;
+    baseTime_ = now;
+  }
+  const Clock::time_point due = baseTime_ + DurationFromTicks(tick - baseTick_);
+  if (now > due + kMaxLag) {
+    baseTick_ = tick;
+    baseTime_ = now;
+  }
+  // Sleep in the event queue, so that keys and the close button are taken while waiting. Less
+  // than a millisecond early is close enough: the next wait is measured from the same base, so
+  // the error does not add up.
+  while (due - now >= std::chrono::milliseconds(1)) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
+      Handle(machine, event);
+      while (SDL_PollEvent(&event))
+        Handle(machine, event);
+    }
+    now = Clock::now();
+  }
+  if (needsRedraw_ && haveFrame_)
+    Draw();
+}
+
+void SdlHost::Handle(machine::Machine& machine, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      if (close_.Close(frames_) == CloseSequence::Request::kAtOnce) {
+        ReleaseAllKeys(machine);
+        throw HostStop{0};
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(machine, event);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          ReleaseAllKeys(machine);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          SyncNumLock(machine);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          minimized_ = true;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          minimized_ = false;
+          needsRedraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          needsRedraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      DropTextures();
+      needsRedraw_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      needsRedraw_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
+  // The PC keyboard repeats a held key by itself; the host's repeats would double them.
+  if (event.key.repeat != 0)
+    return;
+  const SDL_Scancode scancode = event.key.keysym.scancode;
+  const bool down = event.type == SDL_KEYDOWN;
+  const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+  if (enter && down && (event.key.keysym.mod & KMOD_ALT) != 0) {
+    fullScreen_ = !fullScreen_;
+    SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+    swallowEnterUp_ = true;
+    needsRedraw_ = true;
+    return;
+  }
+  if (enter && !down && swallowEnterUp_) {
+    swallowEnterUp_ = false;
+    return;
+  }
+  const machine::PcKey key = PcKeyForScancode(scancode);
+  if (key == machine::PcKey::kNone)
+    return;
+  const auto index = static_cast<size_t>(key);
+  if (down) {
+    held_.set(index);
+    machine.keyboard().Press(key);
+  } else if (held_.test(index)) {
+    held_.reset(index);
+    machine.keyboard().Release(key);
+  }
+}
+
+void SdlHost::ReleaseAllKeys(machine::Machine& machine) {
+  for (size_t i = 0; i < held_.size(); ++i) {
+    if (held_.test(i))
+      machine.keyboard().Release(static_cast<machine::PcKey>(i));
+  }
+  held_.reset();
+  swallowEnterUp_ = false;
+}
+
+// The keypad types digits or moves the cursor as the PC's own Num Lock says. When the window gets
+// the keyboard, that state is brought in line with the host's Num Lock light by pressing the PC's
+// Num Lock key, as a user would on seeing the light.
+void SdlHost::SyncNumLock(machine::Machine& machine) {
+  const bool hostOn = (SDL_GetModState() & KMOD_NUM) != 0;
+  const bool pcOn = (machine.Read8(machine::bda::kShiftFlags1) & kNumLockFlag) != 0;
+  if (hostOn == pcOn)
+    return;
+  machine.keyboard().Press(machine::PcKey::kNumLock);
+  machine.keyboard().Release(machine::PcKey::kNumLock);
+}
+
+void SdlHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {
+  const uint64_t now = frames_++;
+  switch (close_.At(now)) {
+    case CloseSequence::Step::kPressEsc:
+      machine.keyboard().Press(machine::PcKey::kEsc);
+      break;
+    case CloseSequence::Step::kReleaseEsc:
+      machine.keyboard().Release(machine::PcKey::kEsc);
+      break;
+    case CloseSequence::Step::kNothing:
+      break;
+  }
+}
+
+// --- Frames ---------------------------------------------------------------------------------
+
+bool SdlHost::WantsFrame(uint64_t /*frameNumber*/) {
+  return !minimized_;
+}
+
+void SdlHost::PresentFrame(const machine::Frame& frame) {
+  if (frame.width <= 0 || frame.height <= 0 ||
+      frame.rgba.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
+    return;
+  }
+  // A still screen gives the same frame seventy times a second; drawing it again would only
+  // spend the host's time.
+  const bool same = haveFrame_ && frame.width == shown_.width && frame.height == shown_.height &&
+                    frame.rgba == shown_.rgba;
+  if (same && !needsRedraw_)
+    return;
+  if (!same) {
+    if (frame.width != shown_.width || frame.height != shown_.height)
+      DropTextures();
+    shown_.width = frame.width;
+    shown_.height = frame.height;
+    shown_.rgba = frame.rgba;
+  }
+  shown_.number = frame.number;
+  haveFrame_ = true;
+  Draw();
+}
+
+void SdlHost::Draw() {
+  needsRedraw_ = false;
+  const int fw = shown_.width;
+  const int fh = shown_.height;
+  if (frameTexture_ == nullptr) {
+    frameTexture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, fw, fh);
+    if (frameTexture_ == nullptr)
+      return;
+  }
+  SDL_UpdateTexture(frameTexture_, nullptr, shown_.rgba.data(), fw * 4);
+
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const Placement p = PlaceFrame(outputWidth, outputHeight, fw, fh);
+  const SDL_Rect target{p.x, p.y, p.width, p.height};
+  const bool whole = p.width == fw * p.prescaleX && p.height == fh * p.prescaleY;
+
+  SDL_Texture* source = frameTexture_;
+  if (whole) {
+    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+  } else if (renderTargets_) {
+    const int sw = fw * p.prescaleX;
+    const int sh = fh * p.prescaleY;
+    if (scaledTexture_ == nullptr || scaledWidth_ != sw || scaledHeight_ != sh) {
+      if (scaledTexture_ != nullptr)
+        SDL_DestroyTexture(scaledTexture_);
+      scaledTexture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, sw, sh);
+      scaledWidth_ = sw;
+      scaledHeight_ = sh;
+    }
+    if (scaledTexture_ != nullptr && SDL_SetRenderTarget(renderer_, scaledTexture_) == 0) {
+      SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+      SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_SetTextureScaleMode(scaledTexture_, SDL_ScaleModeLinear);
+      source = scaledTexture_;
+    } else {
+      SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeLinear);
+    }
+  } else {
+    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeLinear);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+// --- Sound and console ----------------------------------------------------------------------
+
+void SdlHost::Speaker(bool on, double hz) {
+  if (audioDevice_ == 0)
+    return;
+  SDL_LockAudioDevice(audioDevice_);
+  wave_->Set(on, hz);
+  SDL_UnlockAudioDevice(audioDevice_);
+  // A paused device costs nothing while the speaker is silent, which is nearly always.
+  if (on != audioRunning_) {
+    audioRunning_ = on;
+    SDL_PauseAudioDevice(audioDevice_, on ? 0 : 1);
+  }
+}
+
+void SdlHost::AudioCallback(void* self, uint8_t* stream, int bytes) {
+  auto* host = static_cast<SdlHost*>(self);
+  auto* samples = reinterpret_cast<int16_t*>(stream);
+  host->wave_->Fill(std::span<int16_t>(samples, static_cast<size_t>(bytes) / sizeof(int16_t)));
+}
+
+void SdlHost::ConsoleOutput(std::string_view bytes) {
+  const std::string text = ConsoleToUtf8(bytes);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace zentil::host

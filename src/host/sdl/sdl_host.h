@@ -1,0 +1,83 @@
+// The window host: frames in an SDL window, host keys as PC keys, the speaker through SDL audio,
+// and the machine's clock paced by the wall clock.
+#pragma once
+
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/headless/closing.h"
+#include "host/sdl/square_wave.h"
+#include "machine/host.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace zentil::host {
+
+class SdlHost final : public machine::Host {
+ public:
+  // Opens the window, and the sound when there is a sound device (without one the bell is
+  // silent). Returns null, with the reason in `error`, when no window can be opened.
+  static std::unique_ptr<SdlHost> Open(std::string& error);
+  // Restores the desktop: leaves full screen, closes the window and the sound.
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  machine::ClockMode Clock() const override { return machine::ClockMode::kWallClock; }
+  void OnRetrace(machine::Machine& machine, uint64_t frameNumber) override;
+  bool WantsFrame(uint64_t frameNumber) override;
+  void PresentFrame(const machine::Frame& frame) override;
+  void WaitUntil(machine::Machine& machine, uint64_t tick) override;
+  void Speaker(bool on, double hz) override;
+  void ConsoleOutput(std::string_view bytes) override;
+
+ private:
+  SdlHost() = default;
+  bool Create(std::string& error);
+  void Handle(machine::Machine& machine, const SDL_Event& event);
+  void HandleKey(machine::Machine& machine, const SDL_Event& event);
+  void ReleaseAllKeys(machine::Machine& machine);
+  void SyncNumLock(machine::Machine& machine);
+  void Draw();
+  void DropTextures();
+  static void AudioCallback(void* self, uint8_t* stream, int bytes);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frameTexture_ = nullptr;   // the frame as scanned out
+  SDL_Texture* scaledTexture_ = nullptr;  // the frame enlarged by whole factors, for smoothing
+  int scaledWidth_ = 0;
+  int scaledHeight_ = 0;
+  bool renderTargets_ = false;
+
+  machine::Frame shown_;  // the frame on screen, kept for redrawing
+  bool haveFrame_ = false;
+  bool needsRedraw_ = false;
+  bool minimized_ = false;
+  bool fullScreen_ = false;
+
+  // Keys the host holds down on the PC, so that none stays down (and repeats) when the window
+  // loses the keyboard.
+  std::bitset<0x200> held_;
+  bool swallowEnterUp_ = false;  // the Enter of Alt+Enter never reaches the PC
+
+  CloseSequence close_;
+  uint64_t frames_ = 0;
+
+  // Wall-clock pacing: machine tick `baseTick_` is due at `baseTime_`.
+  bool paced_ = false;
+  uint64_t baseTick_ = 0;
+  std::chrono::steady_clock::time_point baseTime_;
+
+  uint32_t audioDevice_ = 0;  // 0: no sound
+  bool audioRunning_ = false;
+  std::unique_ptr<SquareWave> wave_;
+};
+
+}  // namespace zentil::host
