@@ -1,0 +1,8 @@
+#include "shell/globals.h"
+
+namespace zentil {
+
+ShortString startDirectory;
+ShortString currentDirectory;
+
+}  // namespace zentil
