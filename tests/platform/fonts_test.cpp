@@ -228,5 +228,77 @@ TEST_F(LoadUserFontTest, CallsTheVideoServiceToLoadAllGlyphsIntoBlockZero) {
   EXPECT_EQ(calls[1].esPtr, BrowserFont.data());
 }
 
+// A host that keeps the last frame the card scanned out.
+struct FrameHost : machine::Host {
+  bool WantsFrame(uint64_t) override { return true; }
+  void PresentFrame(const machine::Frame& frame) override { last = frame; }
+  machine::Frame last;
+};
+
+struct LoadedFontTest : ::testing::Test {
+  FrameHost host;
+  machine::MachineConfig config = [] {
+    machine::MachineConfig c;
+    c.useMountTable = false;
+    return c;
+  }();
+  machine::Machine pc{config, host};
+  LoadedFontTest() { AttachMachine(&pc); }
+  ~LoadedFontTest() override { AttachMachine(nullptr); }
+
+  // Puts `codes` in light grey on black at row 2, column 10 of the 80 x 25 text screen.
+  void WriteCells(std::initializer_list<int> codes) {
+    uint32_t at = 0xB8000 + (2 * 80 + 10) * 2;
+    for (int code : codes) {
+      pc.Write8(at++, static_cast<uint8_t>(code));
+      pc.Write8(at++, 0x07);
+    }
+  }
+  // The cells at row 2, column 10 as the next frame shows them, '#' where the pixel differs from
+  // the black border. Each cell's eight glyph columns are read; a ninth dot column, where the
+  // mode has one, is the card's business.
+  std::string Shown(int cells) {
+    const uint64_t before = host.last.number;
+    for (int i = 0; i < 100 && (host.last.rgba.empty() || host.last.number == before); ++i) {
+      pc.Halt();
+    }
+    EXPECT_EQ(host.last.height, 400);
+    if (host.last.height != 400)
+      return {};
+    const int cellWidth = host.last.width / 80;
+    const uint32_t background = host.last.At(0, 0);
+    std::string out;
+    for (int y = 0; y < 16; ++y) {
+      for (int cell = 0; cell < cells; ++cell) {
+        for (int x = 0; x < 8; ++x) {
+          out += host.last.At((10 + cell) * cellWidth + x, 32 + y) == background ? '.' : '#';
+        }
+      }
+      out += '\n';
+    }
+    return out;
+  }
+};
+
+TEST_F(LoadedFontTest, BrowserFontShowsTheDriveWhereTheViewerFontShowsBoxDrawing) {
+  WriteCells({199, 200});
+  LoadUserFont(BrowserFont.data());
+  EXPECT_EQ(Shown(2), Picture(BrowserFont, {199, 200}));
+  LoadUserFont(ViewerFont.data());
+  EXPECT_EQ(Shown(2), Picture(ViewerFont, {199, 200}));
+  EXPECT_NE(Picture(ViewerFont, {199, 200}), Picture(BrowserFont, {199, 200}));
+}
+
+TEST_F(LoadedFontTest, ModeSetBringsBackTheRomFont) {
+  LoadUserFont(BrowserFont.data());
+  machine::Regs regs;
+  regs.ax = 0x0003;
+  pc.Int(0x10, regs);
+  WriteCells({192, 193, '\\'});
+  Font rom{};
+  std::copy_n(machine::kRomFont8x16, rom.size(), rom.begin());
+  EXPECT_EQ(Shown(3), Picture(rom, {192, 193, '\\'}));
+}
+
 }  // namespace
 }  // namespace zentil
