@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/vga/vga.h"
+#include "machine/vga/vga_timing.h"
+#include "vga_test_support.h"
+
+namespace zentil::machine {
+namespace {
+
+using testing::VgaMachine;
+
+class VgaTimingTest : public VgaMachine {
+ protected:
+  struct Edges {
+    uint64_t firstRise = 0;
+    uint64_t fall = 0;
+    uint64_t secondRise = 0;
+  };
+  // Polls input status 1 as a retrace wait does and notes when bit 3 rises, falls and rises.
+  Edges PollRetrace() {
+    auto retrace = [this] { return (pc.In8(0x3DA) & 0x08) != 0; };
+    Edges e;
+    while (retrace()) {
+    }
+    while (!retrace()) {
+    }
+    e.firstRise = pc.Now();
+    while (retrace()) {
+    }
+    e.fall = pc.Now();
+    while (!retrace()) {
+    }
+    e.secondRise = pc.Now();
+    return e;
+  }
+};
+
+TEST_F(VgaTimingTest, RefreshRateFollowsTheProgrammedTiming) {
+  struct Case {
+    const testing::VgaModeRegisters* mode;
+    double hz;
+    uint32_t dotsPerChar;
+  };
+  const Case cases[] = {
+      {&testing::kText400, 70.086, 8},       {&testing::kText400NineDot, 70.087, 9},
+      {&testing::kText350, 70.086, 8},       {&testing::kText400Cells8, 70.086, 8},
+      {&testing::kText40Columns, 70.086, 8}, {&testing::kMode12, 59.940, 8},
+      {&testing::kMode13, 70.086, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode->name);
+    Program(*c.mode);
+    const VideoTiming t = ComputeTiming(vga.crtc(), vga.sequencer(), vga.miscOutput());
+    EXPECT_NEAR(t.RefreshHz(), c.hz, 0.001);
+    EXPECT_EQ(t.dotsPerChar, c.dotsPerChar);
+    EXPECT_EQ(t.retraceLines, 2u);
+  }
+}
+
+TEST_F(VgaTimingTest, RetraceBitRisesOncePerFrameForTwoLines) {
+  struct Case {
+    const testing::VgaModeRegisters* mode;
+    uint64_t periodTicks;  // timer ticks per frame
+    uint64_t pulseTicks;   // two lines of 31.47 kHz
+  };
+  const Case cases[] = {
+      {&testing::kText400, 17024, 76},
+      {&testing::kMode12, 19906, 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode->name);
+    Program(*c.mode);
+    RunToFrame(vga.FrameNumber() + 1);  // the new timing starts with the next frame
+    const Edges e = PollRetrace();
+    EXPECT_NEAR(static_cast<double>(e.secondRise - e.firstRise), static_cast<double>(c.periodTicks),
+                2.0);
+    EXPECT_NEAR(static_cast<double>(e.fall - e.firstRise), static_cast<double>(c.pulseTicks), 2.0);
+  }
+}
+
+TEST_F(VgaTimingTest, FramesCountSeventyPerSecondIn400LineText) {
+  Program(testing::kText400);
+  RunToFrame(vga.FrameNumber() + 1);
+  const uint64_t startFrame = vga.FrameNumber();
+  const uint64_t end = pc.Now() + kTicksPerSecond;
+  while (pc.Now() < end)
+    pc.Halt();
+  const uint64_t frames = vga.FrameNumber() - startFrame;
+  EXPECT_GE(frames, 69u);
+  EXPECT_LE(frames, 71u);
+}
+
+TEST_F(VgaTimingTest, RetraceStartsOnScheduleEvenWhenDeliveredLate) {
+  Program(testing::kText400);
+  RunToFrame(vga.FrameNumber() + 2);
+  const uint64_t start = vga.RetraceStartTick();
+  // Nothing reaches a safe point for three frames; then the retraces catch up, each at its time.
+  pc.Clock().Advance(3 * 17024 + 100);
+  pc.SafePoint();
+  const uint64_t caughtUp = vga.RetraceStartTick();
+  EXPECT_NEAR(static_cast<double>(caughtUp - start), 3 * 17024.5, 2.0);
+  EXPECT_FALSE(vga.Beam().verticalRetrace);  // 100 ticks in, the two-line pulse is over
+}
+
+TEST(VgaBeam, PositionWithinTheFrame) {
+  const VideoTiming t;  // 800 dots a line, 449 lines, retrace from line 412 for two lines
+  struct Case {
+    uint64_t dots;
+    bool retrace;
+    bool disabled;
+  };
+  const uint64_t line = 800;
+  const uint64_t toTop = (449 - 412) * line;  // from the retrace start to line 0
+  const Case cases[] = {
+      {0, true, true},
+      {2 * line - 1, true, true},
+      {2 * line, false, true},
+      {toTop - 1, false, true},
+      {toTop, false, false},
+      {toTop + 639, false, false},
+      {toTop + 640, false, true},
+      {toTop + 399 * line, false, false},
+      {toTop + 400 * line, false, true},
+      {449 * line, true, true},
+  };
+  for (const Case& c : cases) {
+    const BeamState b = BeamAt(t, c.dots);
+    EXPECT_EQ(b.verticalRetrace, c.retrace) << c.dots;
+    EXPECT_EQ(b.displayDisabled, c.disabled) << c.dots;
+  }
+}
+
+TEST(VgaRetraceLength, EndRegisterMatchesLowFourBits) {
+  struct Case {
+    uint8_t start;
+    uint8_t end;
+    uint32_t lines;
+  };
+  for (const Case& c : {Case{0x9C, 0x0E, 2}, Case{0x9C, 0x0D, 1}, Case{0x9C, 0x0C, 16},
+                        Case{0x9C, 0x0B, 15}, Case{0xEA, 0x0C, 2}}) {
+    Crtc crtc;
+    crtc.verticalRetraceStart.raw = c.start;
+    crtc.verticalRetraceEnd.raw = c.end;
+    EXPECT_EQ(ComputeTiming(crtc, Sequencer{}, MiscOutput{}).retraceLines, c.lines)
+        << int{c.start} << " " << int{c.end};
+  }
+}
+
+// A host that notes the retraces and takes every other frame.
+class RecordingHost : public Host {
+ public:
+  void OnRetrace(Machine& machine, uint64_t frameNumber) override {
+    retraces.push_back(frameNumber);
+    retraceBitAtStart.push_back((machine.In8(0x3DA) & 0x08) != 0);
+  }
+  bool WantsFrame(uint64_t frameNumber) override { return frameNumber % 2 == 0; }
+  void PresentFrame(const Frame& frame) override {
+    presented.push_back(frame.number);
+    sizes.push_back({frame.width, frame.height});
+    firstPixel = frame.rgba.data();
+  }
+
+  std::vector<uint64_t> retraces;
+  std::vector<bool> retraceBitAtStart;
+  std::vector<uint64_t> presented;
+  std::vector<std::pair<int, int>> sizes;
+  const uint32_t* firstPixel = nullptr;
+};
+
+TEST(VgaRetraceHost, EveryRetraceCallsTheHostAndWantedFramesArePresented) {
+  MachineConfig c;
+  c.useMountTable = false;
+  RecordingHost host;
+  Machine pc{c, host};
+  const uint64_t first = pc.vga().FrameNumber() + 1;
+  host.retraces.clear();
+  host.retraceBitAtStart.clear();
+  host.presented.clear();
+  host.sizes.clear();
+  while (pc.vga().FrameNumber() < first + 5)
+    pc.Halt();
+
+  ASSERT_EQ(host.retraces.size(), 6u);
+  for (size_t i = 0; i < host.retraces.size(); ++i) {
+    EXPECT_EQ(host.retraces[i], first + i);
+    EXPECT_TRUE(host.retraceBitAtStart[i]);
+  }
+  ASSERT_EQ(host.presented.size(), 3u);
+  const uint32_t* buffer = host.firstPixel;
+  for (uint64_t n : host.presented)
+    EXPECT_EQ(n % 2, 0u);
+  Frame now;
+  pc.vga().ScanOut(now);
+  for (const auto& size : host.sizes) {
+    EXPECT_EQ(size.first, now.width);
+    EXPECT_EQ(size.second, now.height);
+  }
+  // One frame buffer serves every retrace.
+  while (pc.vga().FrameNumber() < first + 7)
+    pc.Halt();
+  EXPECT_EQ(host.firstPixel, buffer);
+}
+
+}  // namespace
+}  // namespace zentil::machine
