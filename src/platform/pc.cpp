@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "platform/keyboard.h"
 #include "platform/xms.h"
 
 namespace zentil {
@@ -19,6 +20,7 @@ void AttachMachine(machine::Machine* pc) {
   attached = pc;
   // Each unit's reset goes here, so a fresh machine starts with fresh unit state.
   ResetXmsUnit();
+  ResetKeyboardUnit();
 }
 
 }  // namespace zentil
