@@ -1,14 +1,128 @@
-// STUB: DOS over the host file system (INT 21h), MSCDEX and the network shells. To be replaced.
+// DOS over the host file system (INT 21h), with the CD-ROM extensions' and the network shells'
+// installation checks (INT 2Fh functions 11h and 15h, INT 2Ah).
+//
+// The file system is read only: every call that would write, create, rename or delete answers
+// "access denied" (5), and files are opened for reading only. Host pointers in the register
+// record stand in for the segment:offset buffers: dsPtr for DS:DX (DS:SI for function 6Ch), esPtr
+// for ES:BX. Failures come back as real DOS gives them: carry set and the error code in AX.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "machine/cpu.h"
+#include "machine/dos/drives.h"
+#include "machine/dos/errors.h"
 
 namespace zentil::machine {
+
 class Machine;
+
 class Dos {
  public:
-  explicit Dos(Machine&) {}
-  void Multiplex(Regs&) {}
-  void NetworkInterrupt(Regs&) {}
+  // DOS 6.22.
+  static constexpr uint8_t kVersionMajor = 6;
+  static constexpr uint8_t kVersionMinor = 22;
+  // The CD-ROM extensions' version, 2.21: BH = 2, BL = 21.
+  static constexpr uint16_t kCdVersion = 0x0215;
+  // Handles 0-4 are the standard devices; a process has 20 handles, so 15 files can be open.
+  static constexpr int kHandleCount = 20;
+  static constexpr int kFirstFileHandle = 5;
+  // Searches whose state is kept for function 4Fh; the oldest is dropped beyond this, as a
+  // program that abandons searches would otherwise pile them up.
+  static constexpr size_t kKeptSearches = 16;
+
+  explicit Dos(Machine& machine);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // INT 2Fh functions 11h and 15h (the CD-ROM redirector); other functions are left alone.
+  void Multiplex(Regs& regs);
+  // INT 2Ah function 00h: the network shells' installation check.
+  void NetworkInterrupt(Regs& regs);
+
+  // INT 21h.
+  void Service(Regs& regs);
+
+  const DriveMap& drives() const { return drives_; }
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    uint32_t position = 0;
+    int drive = 0;
+  };
+  // One search result in the layout of the disk transfer area's last 22 bytes.
+  struct Found {
+    uint8_t attributes = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
+    std::string name;
+  };
+  struct Search {
+    std::vector<Found> results;
+    uint64_t sequence = 0;
+  };
+
+  // dos.cpp
+  void SelectDisk(Regs& regs);
+  void ChangeDirectory(Regs& regs);
+  void GetCurrentDirectory(Regs& regs);
+  void Ioctl(Regs& regs);
+
+  // console.cpp
+  // Console output: to the screen through the video BIOS teletype, and mirrored to the host.
+  void WriteConsole(std::string_view bytes);
+  void WriteScreen(std::string_view bytes);
+  void WriteDollarString(Regs& regs);
+
+  // search.cpp
+  void FindFirst(Regs& regs);
+  void FindNext(Regs& regs);
+  void WriteDta(uint32_t searchId, uint32_t index, const Found& found);
+  uint8_t* Dta();
+
+  // files.cpp
+  void Open(Regs& regs);
+  void ExtendedOpen(Regs& regs);
+  void Close(Regs& regs);
+  void Read(Regs& regs);
+  void Write(Regs& regs);
+  void Seek(Regs& regs);
+  void Attributes(Regs& regs);
+  // Opens the resolved entry for reading and gives it a handle.
+  DosError OpenEntry(const EntryLocation& entry, uint16_t& handle);
+  OpenFile* FindFile(uint16_t handle);
+
+  // exec.cpp
+  void Execute(Regs& regs);
+  void ReturnCode(Regs& regs);
+
+  static void Fail(Regs& regs, DosError error);
+  // The NUL-terminated path at `text`, read no further than one character past kMaxDosPath, so
+  // that an over-long path is seen as such without reading beyond it.
+  static std::string_view PathArgument(const void* text);
+
+  Machine& machine_;
+  DriveMap drives_;
+
+  uint8_t* dta_ = nullptr;  // null: the default area below
+  std::array<uint8_t, 128> defaultDta_{};
+
+  std::array<OpenFile, kHandleCount> files_{};
+
+  std::map<uint32_t, Search> searches_;
+  uint32_t nextSearchId_ = 1;
+  uint64_t searchSequence_ = 0;
+
+  // The last child's return code, AL the code and AH how it ended; read once by function 4Dh.
+  uint16_t returnCode_ = 0;
 };
+
 }  // namespace zentil::machine

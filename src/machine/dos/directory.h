@@ -1,0 +1,98 @@
+// Host directories as DOS sees them: the names of a directory with their DOS aliases (read once
+// and kept while the directory is unchanged), and the DOS attributes, size and time of one entry.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zentil::machine {
+
+inline constexpr uint8_t kDosReadOnly = 0x01;
+inline constexpr uint8_t kDosHidden = 0x02;
+inline constexpr uint8_t kDosSystem = 0x04;
+inline constexpr uint8_t kDosVolume = 0x08;
+inline constexpr uint8_t kDosDirectory = 0x10;
+inline constexpr uint8_t kDosArchive = 0x20;
+
+// The names of one host directory ("." and ".." left out), in byte order, with the DOS name of
+// each.
+struct DirectoryNames {
+  std::vector<std::string> hostNames;
+  std::vector<std::string> dosNames;  // empty for a name that has no alias
+  std::unordered_map<std::string, uint32_t> byDosName;
+
+  // The host name behind a DOS name, or null.
+  const std::string* FindHost(const std::string& dosName) const;
+  // The DOS name of a host name, or null when the directory has no such name.
+  const std::string* FindDos(const std::string& hostName) const;
+};
+
+// Builds the names of a directory from its host names (in any order).
+std::shared_ptr<const DirectoryNames> MakeDirectoryNames(std::vector<std::string> hostNames);
+
+// Reads host directories' names and keeps the most recently used ones. A kept listing is used
+// again only while the directory's identity and change times are those seen when it was read,
+// and only when it was read well after the directory last changed: a name created in the same
+// clock tick as the read would otherwise be missing until the next change.
+class DirectoryCache {
+ public:
+  static constexpr size_t kCapacity = 64;
+
+  // The names of `hostPath`, or null when it cannot be read as a directory.
+  std::shared_ptr<const DirectoryNames> Names(const std::string& hostPath);
+
+ private:
+  struct Slot {
+    std::shared_ptr<const DirectoryNames> names;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<std::string, Slot> slots_;
+  uint64_t useCount_ = 0;
+};
+
+enum class EntryKind { kFile, kDirectory, kSpecial };
+
+// One directory entry in DOS terms.
+struct EntryInfo {
+  EntryKind kind = EntryKind::kFile;
+  uint8_t attributes = 0;
+  uint32_t size = 0;  // files of 4 GB and more show 4 GB - 1, the largest size DOS can hold
+  uint16_t time = 0;
+  uint16_t date = 0;
+};
+
+// The DOS attributes of a host entry: directories 10h; regular files 20h, with read-only (01h)
+// when the owner may not write them; sockets, pipes and devices the system attribute (04h), so
+// that only a search that asks for system files meets them. A leading dot adds hidden (02h).
+uint8_t DosAttributes(const struct stat& st, const std::string& hostName);
+
+// The DOS date and time words of a local time: date = (year - 1980) << 9 | month << 5 | day,
+// time = hour << 11 | minute << 5 | second / 2. Years before 1980 give 1 January 1980, years past
+// 2107 31 December 2107 23:59:58, the range the words can hold.
+void PackDosDateTime(const std::tm& local, uint16_t& date, uint16_t& time);
+
+// What DOS shows of the entry `name` of the host directory open as `directoryFd` (whose path is
+// `directoryPath`). Symbolic links show their target; nothing is returned, so the entry is not
+// listed and cannot be opened, for an entry that has vanished, a broken link, a link loop, or a
+// link whose target lies outside `driveRoot` (a canonical path).
+std::optional<EntryInfo> InspectEntry(int directoryFd, const std::string& directoryPath,
+                                      const std::string& name, const std::string& driveRoot);
+
+// The entry info of a host path's own inode (for "." and "..", and drive roots).
+std::optional<EntryInfo> InspectPath(const std::string& hostPath);
+
+// Whether canonical `path` is `root` or lies below it.
+bool InsideRoot(const std::string& path, const std::string& root);
+
+}  // namespace zentil::machine

@@ -1,0 +1,325 @@
+#include "machine/dos/drives.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "machine/dos/mounts.h"
+#include "machine/dos/names.h"
+#include "machine/dos/wildcard.h"
+
+namespace zentil::machine {
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::string Canonical(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr)
+    return path;
+  std::string result = resolved;
+  free(resolved);
+  return result;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+DosError ParseDosPath(std::string_view text, DosPath& path) {
+  if (text.size() > kMaxDosPath)
+    return DosError::kPathNotFound;
+  path = DosPath{};
+  size_t i = 0;
+  if (text.size() >= 2 && text[1] == ':') {
+    const char letter = UpperAscii(text.substr(0, 1))[0];
+    if (letter < 'A' || letter > 'Z')
+      return DosError::kPathNotFound;
+    path.drive = letter - 'A';
+    i = 2;
+  }
+  path.absolute = i < text.size() && IsSeparator(text[i]);
+  path.trailingSeparator = !text.empty() && IsSeparator(text.back());
+  while (i < text.size()) {
+    while (i < text.size() && IsSeparator(text[i]))
+      ++i;
+    const size_t start = i;
+    while (i < text.size() && !IsSeparator(text[i]))
+      ++i;
+    if (i > start)
+      path.parts.push_back(UpperAscii(text.substr(start, i - start)));
+  }
+  return DosError::kNone;
+}
+
+DriveMap::DriveMap(const MachineConfig& config) {
+  auto place = [&](int index, DriveKind kind, const std::string& hostPath) {
+    drives_[index] = Drive{kind, Canonical(hostPath), {}};
+  };
+  place(2, DriveKind::kFixed, config.rootPath);
+  for (const DriveMapping& mapping : config.extraDrives) {
+    const char letter = UpperAscii(std::string(1, mapping.letter))[0];
+    if (letter >= 'A' && letter <= 'Z')
+      place(letter - 'A', mapping.kind, mapping.hostPath);
+  }
+  if (config.useMountTable) {
+    int next = 3;  // D:
+    for (const DriveMapping& mount : ReadMountTable(config.mountTable)) {
+      while (next < 26 && drives_[next])
+        ++next;
+      if (next >= 26)
+        break;
+      place(next, mount.kind, mount.hostPath);
+    }
+  }
+
+  // DOS starts on C: in the start directory, when that lies on C: and can be shown there.
+  const std::string start = Canonical(config.startDirectory);
+  Drive& c = *drives_[2];
+  if (InsideRoot(start, c.root) && IsDirectory(start)) {
+    std::string_view rest = std::string_view(start).substr(c.root == "/" ? 1 : c.root.size());
+    DirectoryLocation location{2, {}};
+    while (!rest.empty()) {
+      while (!rest.empty() && rest.front() == '/')
+        rest.remove_prefix(1);
+      const size_t end = rest.find('/');
+      if (!rest.empty())
+        location.parts.emplace_back(rest.substr(0, end));
+      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    }
+    // A start directory too deep for DOS starts at its deepest ancestor that fits.
+    while (!location.parts.empty()) {
+      const std::optional<std::string> text = DosText(location);
+      if (text && 3 + text->size() <= kMaxCurrentDirectory)
+        break;
+      location.parts.pop_back();
+    }
+    c.currentDirectory = location.parts;
+  }
+}
+
+bool DriveMap::Select(int drive) {
+  if (!Exists(drive))
+    return false;
+  currentDrive_ = drive;
+  return true;
+}
+
+int DriveMap::LastDrive() const {
+  int last = 5;
+  for (int d = 0; d < 26; ++d) {
+    if (drives_[d])
+      last = std::max(last, d + 1);
+  }
+  return last;
+}
+
+std::string DriveMap::HostPath(const DirectoryLocation& location) const {
+  std::string path = drives_[location.drive]->root;
+  for (const std::string& part : location.parts) {
+    if (path.empty() || path.back() != '/')
+      path += '/';
+    path += part;
+  }
+  return path;
+}
+
+std::optional<std::string> DriveMap::Lookup(const DirectoryLocation& directory,
+                                            const std::string& dosName) {
+  const std::string hostDirectory = HostPath(directory);
+  if (auto names = cache_.Names(hostDirectory)) {
+    if (const std::string* host = names->FindHost(dosName))
+      return *host;
+    return std::nullopt;
+  }
+  // A directory that may be passed through but not read (mode --x) has no listing to take
+  // aliases from; a name that fits 8.3 may still be found as written, in either case.
+  if (!FitsEightDotThree(dosName))
+    return std::nullopt;
+  for (const std::string& candidate : {dosName, LowerAscii(dosName)}) {
+    struct stat st {};
+    if (lstat((hostDirectory + "/" + candidate).c_str(), &st) == 0)
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<EntryInfo> DriveMap::Inspect(const DirectoryLocation& directory,
+                                           const std::string& hostName) {
+  const std::string hostDirectory = HostPath(directory);
+  const int fd = open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  std::optional<EntryInfo> info =
+      InspectEntry(fd, hostDirectory, hostName, drives_[directory.drive]->root);
+  close(fd);
+  return info;
+}
+
+DosError DriveMap::Step(DirectoryLocation& location, const std::string& dosName) {
+  if (dosName == ".")
+    return DosError::kNone;
+  if (dosName == "..") {
+    if (!location.parts.empty())
+      location.parts.pop_back();
+    return DosError::kNone;
+  }
+  if (HasWildcards(dosName))
+    return DosError::kPathNotFound;
+  const std::optional<std::string> host = Lookup(location, dosName);
+  if (!host)
+    return DosError::kPathNotFound;
+  const std::optional<EntryInfo> info = Inspect(location, *host);
+  if (!info || info->kind != EntryKind::kDirectory)
+    return DosError::kPathNotFound;
+  location.parts.push_back(*host);
+  return DosError::kNone;
+}
+
+DosError DriveMap::Walk(const DosPath& path, size_t count, DirectoryLocation& location) {
+  location.drive = path.drive >= 0 ? path.drive : currentDrive_;
+  if (!Exists(location.drive))
+    return DosError::kPathNotFound;
+  location.parts.clear();
+  if (!path.absolute) {
+    CutToExisting(location.drive);
+    location.parts = drives_[location.drive]->currentDirectory;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (const DosError e = Step(location, path.parts[i]); e != DosError::kNone)
+      return e;
+  }
+  return DosError::kNone;
+}
+
+DosError DriveMap::ResolveDirectory(std::string_view text, DirectoryLocation& location) {
+  DosPath path;
+  if (const DosError e = ParseDosPath(text, path); e != DosError::kNone)
+    return e;
+  return Walk(path, path.parts.size(), location);
+}
+
+DosError DriveMap::ResolveParent(std::string_view text, DirectoryLocation& location,
+                                 std::string& last) {
+  DosPath path;
+  if (const DosError e = ParseDosPath(text, path); e != DosError::kNone)
+    return e;
+  if (path.parts.empty() || path.trailingSeparator)
+    return DosError::kPathNotFound;
+  if (const DosError e = Walk(path, path.parts.size() - 1, location); e != DosError::kNone) {
+    return e;
+  }
+  last = path.parts.back();
+  return DosError::kNone;
+}
+
+DosError DriveMap::ResolveEntry(std::string_view text, EntryLocation& entry) {
+  std::string last;
+  if (const DosError e = ResolveParent(text, entry.directory, last); e != DosError::kNone) {
+    return e;
+  }
+  if (last == "." || last == "..") {
+    // The directory itself or its parent: what its own entry would show.
+    DirectoryLocation self = entry.directory;
+    Step(self, last);
+    entry.directory = self;
+    entry.hostName.clear();
+    entry.hostPath = HostPath(self);
+    const std::optional<EntryInfo> info = InspectPath(entry.hostPath);
+    if (!info)
+      return DosError::kFileNotFound;
+    entry.info = *info;
+    return DosError::kNone;
+  }
+  if (HasWildcards(last))
+    return DosError::kFileNotFound;
+  const std::optional<std::string> host = Lookup(entry.directory, last);
+  if (!host)
+    return DosError::kFileNotFound;
+  const std::optional<EntryInfo> info = Inspect(entry.directory, *host);
+  if (!info)
+    return DosError::kFileNotFound;
+  entry.hostName = *host;
+  entry.hostPath = HostPath(entry.directory) + "/" + *host;
+  entry.info = *info;
+  return DosError::kNone;
+}
+
+DosError DriveMap::SetCurrentDirectory(const DirectoryLocation& location) {
+  const std::optional<std::string> text = DosText(location);
+  if (!text || 3 + text->size() > kMaxCurrentDirectory)
+    return DosError::kPathNotFound;
+  // A directory that cannot be read would show as an empty list with no way up but the drives.
+  if (faccessat(AT_FDCWD, HostPath(location).c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+    return DosError::kPathNotFound;
+  drives_[location.drive]->currentDirectory = location.parts;
+  return DosError::kNone;
+}
+
+void DriveMap::CutToExisting(int drive) {
+  DirectoryLocation location{drive, drives_[drive]->currentDirectory};
+  if (location.parts.empty() || IsDirectory(HostPath(location)))
+    return;
+  while (!location.parts.empty() && !IsDirectory(HostPath(location)))
+    location.parts.pop_back();
+  drives_[drive]->currentDirectory = location.parts;
+}
+
+DirectoryLocation DriveMap::CurrentLocation(int drive) {
+  CutToExisting(drive);
+  return DirectoryLocation{drive, drives_[drive]->currentDirectory};
+}
+
+std::string DriveMap::CurrentDirectoryText(int drive) {
+  CutToExisting(drive);
+  DirectoryLocation location{drive, drives_[drive]->currentDirectory};
+  while (true) {
+    if (std::optional<std::string> text = DosText(location)) {
+      drives_[drive]->currentDirectory = location.parts;
+      return *text;
+    }
+    location.parts.pop_back();  // DosText of the root always succeeds
+  }
+}
+
+std::optional<std::string> DriveMap::DosText(const DirectoryLocation& location) {
+  std::string text;
+  DirectoryLocation parent{location.drive, {}};
+  for (const std::string& part : location.parts) {
+    std::string dosName;
+    if (auto names = cache_.Names(HostPath(parent))) {
+      const std::string* found = names->FindDos(part);
+      if (found == nullptr)
+        return std::nullopt;
+      dosName = *found;
+    } else if (FitsEightDotThree(part)) {
+      dosName = UpperAscii(part);
+    } else {
+      return std::nullopt;
+    }
+    if (!text.empty())
+      text += '\\';
+    text += dosName;
+    parent.parts.push_back(part);
+  }
+  return text;
+}
+
+}  // namespace zentil::machine

@@ -1,0 +1,35 @@
+// DOS names for host names: every host name is shown as an upper-case 8.3 name. A name that
+// already fits keeps its letters; any other gets a short alias (LONGFI~1.ANS) that is unique in
+// its directory and the same every time the directory is read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zentil::machine {
+
+// Upper-cases the ASCII letters; every other byte stays as it is.
+std::string UpperAscii(std::string_view text);
+
+// Whether `c` may stand in a DOS file name: letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+// Bytes above 7Fh are left out although DOS allows them: host names are UTF-8, and their bytes
+// would show as unrelated code page 437 characters.
+bool IsDosNameChar(char c);
+
+// Whether `name`, upper-cased, is a DOS 8.3 name: one to eight name characters, then optionally a
+// dot and one to three extension characters.
+bool FitsEightDotThree(std::string_view name);
+
+// The DOS name of each of the host names of one directory, in the order of `hostNames`.
+//
+// The names are taken in byte order, so the result depends only on the set of names: first every
+// name that fits claims its upper-case form (of names that differ only in case, the first in byte
+// order), then each other name gets the lowest free alias BASIS~N.EXT, where the basis is the name
+// without leading dots, spaces and further dots, up to 6 characters (fewer as N grows), the
+// extension the first 3 characters after the last dot, and characters a DOS name cannot hold
+// become "_". An empty result means no alias was left (a million names on one basis); such a
+// name is not shown.
+std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames);
+
+}  // namespace zentil::machine

@@ -1,0 +1,162 @@
+// The directory search, functions 4Eh (find first) and 4Fh (find next), through the disk
+// transfer area.
+//
+// The area's first 21 bytes are DOS's own: byte 0 the drive (1 = A), bytes 1-11 the search
+// template, byte 12 the search attributes, bytes 13-16 the index of the next result and bytes
+// 17-20 the number of the search whose results this DOS keeps. Then come the result: byte 21 the
+// attributes, 22-23 the time, 24-25 the date, 26-29 the size, 30-42 the name with its NUL.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/dos/dos.h"
+#include "machine/dos/names.h"
+#include "machine/dos/wildcard.h"
+
+namespace zentil::machine {
+
+namespace {
+
+constexpr size_t kDtaDrive = 0;
+constexpr size_t kDtaTemplate = 1;
+constexpr size_t kDtaSearchAttributes = 12;
+constexpr size_t kDtaNextIndex = 13;
+constexpr size_t kDtaSearchId = 17;
+constexpr size_t kDtaAttributes = 21;
+constexpr size_t kDtaTime = 22;
+constexpr size_t kDtaDate = 24;
+constexpr size_t kDtaSize = 26;
+constexpr size_t kDtaName = 30;
+constexpr size_t kDtaNameLength = 13;
+
+void Put16(uint8_t* at, uint16_t v) {
+  at[0] = static_cast<uint8_t>(v);
+  at[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* at, uint32_t v) {
+  Put16(at, static_cast<uint16_t>(v));
+  Put16(at + 2, static_cast<uint16_t>(v >> 16));
+}
+uint32_t Get32(const uint8_t* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+// DOS search rules: read-only and archive files are always found; hidden, system and directory
+// entries only when the search asks for them.
+bool AttributesWanted(uint8_t attributes, uint8_t wanted) {
+  constexpr uint8_t kOnlyOnRequest = kDosHidden | kDosSystem | kDosDirectory;
+  return (attributes & kOnlyOnRequest & ~wanted) == 0;
+}
+
+}  // namespace
+
+uint8_t* Dos::Dta() {
+  return dta_ != nullptr ? dta_ : defaultDta_.data();
+}
+
+void Dos::FindFirst(Regs& r) {
+  DirectoryLocation directory;
+  std::string pattern;
+  if (const DosError e = drives_.ResolveParent(PathArgument(r.dsPtr), directory, pattern);
+      e != DosError::kNone) {
+    return Fail(r, e);
+  }
+  const FcbName searchTemplate = MakeSearchTemplate(pattern);
+  const uint8_t wanted = r.cl();
+  const std::string hostDirectory = drives_.HostPath(directory);
+
+  Search search;
+  // A search for the volume label alone finds nothing: these drives have no labels.
+  if (wanted != kDosVolume) {
+    const auto names = drives_.cache().Names(hostDirectory);
+    if (!names)
+      return Fail(r, DosError::kPathNotFound);
+
+    // A subdirectory lists "." and ".." first, as their entries lead every DOS subdirectory.
+    if (!directory.parts.empty() && AttributesWanted(kDosDirectory, wanted)) {
+      DirectoryLocation parent = directory;
+      parent.parts.pop_back();
+      const std::pair<const char*, std::string> dots[] = {{".", hostDirectory},
+                                                          {"..", drives_.HostPath(parent)}};
+      for (const auto& [name, path] : dots) {
+        if (!MatchesTemplate(searchTemplate, ToFcbName(name)))
+          continue;
+        const std::optional<EntryInfo> info = InspectPath(path);
+        if (!info)
+          continue;
+        search.results.push_back(Found{kDosDirectory, info->time, info->date, 0, name});
+      }
+    }
+
+    const int fd = open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      return Fail(r, DosError::kPathNotFound);
+    const std::string& root = drives_.Get(directory.drive)->root;
+    for (size_t i = 0; i < names->hostNames.size(); ++i) {
+      const std::string& dosName = names->dosNames[i];
+      if (dosName.empty() || !MatchesTemplate(searchTemplate, ToFcbName(dosName)))
+        continue;
+      const std::optional<EntryInfo> info =
+          InspectEntry(fd, hostDirectory, names->hostNames[i], root);
+      if (!info || !AttributesWanted(info->attributes, wanted))
+        continue;
+      search.results.push_back(
+          Found{info->attributes, info->time, info->date, info->size, dosName});
+    }
+    close(fd);
+  }
+
+  if (search.results.empty()) {
+    return Fail(r, HasWildcards(pattern) ? DosError::kNoMoreFiles : DosError::kFileNotFound);
+  }
+
+  if (searches_.size() >= kKeptSearches) {
+    auto oldest = std::min_element(searches_.begin(), searches_.end(), [](auto& a, auto& b) {
+      return a.second.sequence < b.second.sequence;
+    });
+    searches_.erase(oldest);
+  }
+  const uint32_t id = nextSearchId_++;
+  if (nextSearchId_ == 0)
+    nextSearchId_ = 1;
+  search.sequence = ++searchSequence_;
+  const Found first = search.results.front();
+  searches_[id] = std::move(search);
+
+  uint8_t* dta = Dta();
+  dta[kDtaDrive] = static_cast<uint8_t>(directory.drive + 1);
+  std::memcpy(dta + kDtaTemplate, searchTemplate.data(), searchTemplate.size());
+  dta[kDtaSearchAttributes] = wanted;
+  WriteDta(id, 1, first);
+}
+
+void Dos::FindNext(Regs& r) {
+  uint8_t* dta = Dta();
+  const uint32_t id = Get32(dta + kDtaSearchId);
+  const uint32_t index = Get32(dta + kDtaNextIndex);
+  auto it = searches_.find(id);
+  if (it == searches_.end())
+    return Fail(r, DosError::kNoMoreFiles);
+  if (index >= it->second.results.size()) {
+    searches_.erase(it);
+    return Fail(r, DosError::kNoMoreFiles);
+  }
+  it->second.sequence = ++searchSequence_;
+  WriteDta(id, index + 1, it->second.results[index]);
+}
+
+void Dos::WriteDta(uint32_t searchId, uint32_t index, const Found& found) {
+  uint8_t* dta = Dta();
+  Put32(dta + kDtaNextIndex, index);
+  Put32(dta + kDtaSearchId, searchId);
+  dta[kDtaAttributes] = found.attributes;
+  Put16(dta + kDtaTime, found.time);
+  Put16(dta + kDtaDate, found.date);
+  Put32(dta + kDtaSize, found.size);
+  std::memset(dta + kDtaName, 0, kDtaNameLength);
+  std::memcpy(dta + kDtaName, found.name.data(), std::min(found.name.size(), kDtaNameLength - 1));
+}
+
+}  // namespace zentil::machine
