@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "platform/bios_data.h"
 #include "platform/keyboard.h"
 #include "platform/xms.h"
 
@@ -21,6 +22,7 @@ void AttachMachine(machine::Machine* pc) {
   // Each unit's reset goes here, so a fresh machine starts with fresh unit state.
   ResetXmsUnit();
   ResetKeyboardUnit();
+  ResetBiosDataUnit();
 }
 
 }  // namespace zentil

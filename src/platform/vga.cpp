@@ -1,0 +1,116 @@
+#include "platform/vga.h"
+
+#include "platform/pc.h"
+
+namespace zentil {
+
+namespace {
+
+constexpr uint16_t kAttributeWrite = 0x3C0;
+constexpr uint16_t kDacReadIndex = 0x3C7;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kGraphicsIndex = 0x3CE;
+constexpr uint16_t kGraphicsData = 0x3CF;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint16_t kCrtcData = 0x3D5;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+constexpr uint8_t kVerticalRetrace = 0x08;
+
+constexpr uint32_t kColumnsWord = 0x44A;  // BIOS data area 0040h:004Ah
+constexpr uint32_t kGraphicsSegment = 0xA0000;
+
+uint8_t StepToward(uint8_t value, uint8_t target) {
+  if (value > target)
+    return static_cast<uint8_t>(value - 1);
+  if (value < target)
+    return static_cast<uint8_t>(value + 1);
+  return value;
+}
+
+}  // namespace
+
+void SetVideoMode(uint8_t mode) {
+  machine::Regs r;
+  r.ax = mode;  // AH 00h
+  Pc().Int(0x10, r);
+}
+
+uint16_t LastColumnIndex() {
+  return static_cast<uint16_t>(Pc().Read16(kColumnsWord) - 1);
+}
+
+void WaitVerticalRetrace() {
+  machine::Machine& pc = Pc();
+  // Each read costs bus time, so the loops themselves move the clock to the retrace.
+  while (pc.In8(kInputStatus1) & kVerticalRetrace) {
+  }
+  while (!(pc.In8(kInputStatus1) & kVerticalRetrace)) {
+  }
+}
+
+void ReadDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  machine::Machine& pc = Pc();
+  pc.Out8(kDacReadIndex, index);
+  red = pc.In8(kDacData);
+  green = pc.In8(kDacData);
+  blue = pc.In8(kDacData);
+}
+
+void WriteDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  machine::Machine& pc = Pc();
+  pc.Out8(kDacWriteIndex, index);
+  pc.Out8(kDacData, red);
+  pc.Out8(kDacData, green);
+  pc.Out8(kDacData, blue);
+}
+
+void StepDacEntryToward(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  uint8_t r = 0, g = 0, b = 0;
+  ReadDacEntry(index, r, g, b);
+  WriteDacEntry(index, StepToward(r, red), StepToward(g, green), StepToward(b, blue));
+}
+
+void ReadDacTable(DacTable& table) {
+  for (int i = 0; i < 256; ++i) {
+    ReadDacEntry(static_cast<uint8_t>(i), table[i * 3], table[i * 3 + 1], table[i * 3 + 2]);
+  }
+}
+
+void WriteDacTable(const DacTable& table) {
+  // Written from a copy taken on entry, so that a table changed while the 1,024 port writes run
+  // (an interrupt handler may change it) still reaches the registers as one picture.
+  const DacTable copy = table;
+  for (int i = 0; i < 256; ++i) {
+    WriteDacEntry(static_cast<uint8_t>(i), copy[i * 3], copy[i * 3 + 1], copy[i * 3 + 2]);
+  }
+}
+
+void SetHorizontalPanning(uint8_t pixels) {
+  machine::Machine& pc = Pc();
+  // Register 13h with the palette address source bit set, so the display stays on.
+  pc.Out8(kAttributeWrite, 0x33);
+  pc.Out8(kAttributeWrite, pixels);
+}
+
+void SetPresetRowScan(uint8_t rows) {
+  machine::Machine& pc = Pc();
+  pc.Out8(kCrtcIndex, 0x08);
+  pc.Out8(kCrtcData, rows);
+}
+
+void PutPlanarPixel(uint16_t x, uint16_t y, uint8_t colour) {
+  machine::Machine& pc = Pc();
+  pc.Out8(kGraphicsIndex, 0x01);  // Enable Set/Reset: all four planes from Set/Reset
+  pc.Out8(kGraphicsData, 0x0F);
+  pc.Out8(kGraphicsIndex, 0x00);  // Set/Reset: the colour
+  pc.Out8(kGraphicsData, colour);
+  pc.Out8(kGraphicsIndex, 0x08);  // Bit Mask: only this pixel's bit
+  pc.Out8(kGraphicsData, static_cast<uint8_t>(0x80 >> (x & 7)));
+  // The read loads the latches, which supply the byte's other seven pixels on the write.
+  const uint32_t address = kGraphicsSegment + uint32_t{y} * 80 + x / 8u;
+  const uint8_t latched = pc.Read8(address);
+  pc.Write8(address, latched);
+}
+
+}  // namespace zentil

@@ -1,0 +1,43 @@
+// VGA services: the BIOS mode set, the text width, the retrace wait that paces every animation,
+// the colour registers, the scroll registers and pixels of the 16-colour graphics mode. Each
+// operation is a few direct port or display-memory accesses and keeps no state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zentil {
+
+// One colour register: red, green and blue, each a 6-bit intensity 0..63.
+struct DacColour {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+// All 256 colour registers in index order, three bytes each (red, green, blue): 768 bytes.
+using DacTable = std::array<uint8_t, 256 * 3>;
+
+// BIOS video service 00h: sets `mode` and clears the screen.
+void SetVideoMode(uint8_t mode);
+// The last text column on screen: 79 in the 80-column modes, 39 in the 40-column modes.
+uint16_t LastColumnIndex();
+// Returns at the start of the next vertical retrace; leaves the attribute controller's flip-flop
+// in the index state.
+void WaitVerticalRetrace();
+
+void ReadDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue);
+void WriteDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
+// Moves each component of entry `index` one unit toward its target.
+void StepDacEntryToward(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
+void ReadDacTable(DacTable& table);
+void WriteDacTable(const DacTable& table);
+
+// Attribute register 13h; call right after WaitVerticalRetrace.
+void SetHorizontalPanning(uint8_t pixels);
+// CRTC register 08h.
+void SetPresetRowScan(uint8_t rows);
+// In mode 12h: sets pixel (x, y) to `colour` 0..15, leaving the other pixels of its byte.
+void PutPlanarPixel(uint16_t x, uint16_t y, uint8_t colour);
+
+}  // namespace zentil
