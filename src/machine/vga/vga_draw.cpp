@@ -28,12 +28,35 @@ constexpr std::array<uint64_t, 256> kSpread = [] {
   return t;
 }();
 
+// kInk[b][k] is all ones where dot k of glyph row b is set: dot = bg ^ ((fg ^ bg) & ink), which
+// the compiler turns into straight-line code without a branch per dot.
+constexpr std::array<std::array<uint32_t, 8>, 256> kInk = [] {
+  std::array<std::array<uint32_t, 8>, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned k = 0; k < 8; ++k)
+      t[b][k] = ((b << k) & 0x80u) ? 0xFFFFFFFFu : 0u;
+  }
+  return t;
+}();
+
+// Eight dots of one glyph row, written out in full: the loop form is not unrolled at -O2, and
+// this is the innermost step of every text frame.
+inline void PutEightDots(uint32_t* dots, uint32_t bg, uint32_t flip,
+                         const std::array<uint32_t, 8>& ink) {
+  dots[0] = bg ^ (flip & ink[0]);
+  dots[1] = bg ^ (flip & ink[1]);
+  dots[2] = bg ^ (flip & ink[2]);
+  dots[3] = bg ^ (flip & ink[3]);
+  dots[4] = bg ^ (flip & ink[4]);
+  dots[5] = bg ^ (flip & ink[5]);
+  dots[6] = bg ^ (flip & ink[6]);
+  dots[7] = bg ^ (flip & ink[7]);
+}
+
 // One line as dots before panning: up to 256 character clocks of 9 dots, and the one that
 // panning brings in at the right.
 constexpr uint32_t kMaxChars = 256 + 1;
 constexpr size_t kMaxLineDots = kMaxChars * 9;
-
-enum class Addressing { kByte, kWord, kDoubleWord };
 
 class Scanner {
  public:
@@ -41,7 +64,17 @@ class Scanner {
   void Run(Frame& frame) const;
 
  private:
-  uint32_t DisplayAddress(uint32_t counter, uint32_t rowScan) const;
+  // The display address of counter value `counter` on a line of row scan `rowScan`.
+  struct LineAddressing {
+    uint32_t keep = 0xFFFF;  // address bits the counter provides
+    uint32_t set = 0;        // row scan bits standing in for address bits 13 and 14
+  };
+  LineAddressing ForRowScan(uint32_t rowScan) const;
+  uint32_t DisplayAddress(uint32_t counter, LineAddressing line) const {
+    counter &= 0xFFFFu;
+    uint32_t a = (counter << counterShift_) | ((counter >> wrapShift_) & wrapMask_);
+    return (a & line.keep) | line.set;
+  }
   void TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const;
   void PlanarLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const;
   void InterleavedLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const;
@@ -54,7 +87,11 @@ class Scanner {
   const uint8_t* planes_[4];
   std::array<uint32_t, 256> dacRgba_{};
   std::array<uint32_t, 16> attrRgba_{};
-  Addressing addressing_ = Addressing::kWord;
+  // Display address = counter << counterShift_, with high counter bits rotated into the low
+  // address bits (word mode: bit 13 or 15 into bit 0; doubleword mode: bits 14-15 into 1-0).
+  unsigned counterShift_ = 1;
+  unsigned wrapShift_ = 13;
+  uint32_t wrapMask_ = 1;
   uint32_t displayChars_ = 80;
   uint32_t dotsPerChar_ = 8;
   uint8_t planeEnable_ = 0x0F;
@@ -71,33 +108,35 @@ Scanner::Scanner(const Vga& vga)
   for (uint8_t i = 0; i < 16; ++i)
     attrRgba_[i] = dacRgba_[attr_.DacIndex(i)];
   if (crtc_.underlineLocation.doubleWordAddressing()) {
-    addressing_ = Addressing::kDoubleWord;
+    counterShift_ = 2;
+    wrapShift_ = 14;
+    wrapMask_ = 3;
+  } else if (crtc_.modeControl.byteMode()) {
+    counterShift_ = 0;
+    wrapShift_ = 0;
+    wrapMask_ = 0;
   } else {
-    addressing_ = crtc_.modeControl.byteMode() ? Addressing::kByte : Addressing::kWord;
+    counterShift_ = 1;
+    wrapShift_ = crtc_.modeControl.addressWrapSelect() ? 15 : 13;
+    wrapMask_ = 1;
   }
   displayChars_ = crtc_.HorizontalDisplayChars();
   dotsPerChar_ = vga.sequencer().clockingMode.eightDotChars() ? 8 : 9;
   planeEnable_ = attr_.colorPlaneEnable.colorPlaneEnable();
 }
 
-uint32_t Scanner::DisplayAddress(uint32_t counter, uint32_t rowScan) const {
-  counter &= 0xFFFF;
-  uint32_t a = counter;
-  switch (addressing_) {
-    case Addressing::kDoubleWord:
-      a = (counter << 2) | ((counter >> 14) & 3u);
-      break;
-    case Addressing::kWord:
-      a = (counter << 1) | ((counter >> (crtc_.modeControl.addressWrapSelect() ? 15 : 13)) & 1u);
-      break;
-    case Addressing::kByte:
-      break;
+Scanner::LineAddressing Scanner::ForRowScan(uint32_t rowScan) const {
+  LineAddressing line;
+  line.keep = Vga::kPlaneSize - 1;
+  if (!crtc_.modeControl.mapDisplayAddress13()) {
+    line.keep &= ~0x2000u;
+    line.set |= (rowScan & 1u) << 13;
   }
-  if (!crtc_.modeControl.mapDisplayAddress13())
-    a = (a & ~0x2000u) | ((rowScan & 1u) << 13);
-  if (!crtc_.modeControl.mapDisplayAddress14())
-    a = (a & ~0x4000u) | ((rowScan & 2u) << 13);
-  return a & (Vga::kPlaneSize - 1);
+  if (!crtc_.modeControl.mapDisplayAddress14()) {
+    line.keep &= ~0x4000u;
+    line.set |= (rowScan & 2u) << 13;
+  }
+  return line;
 }
 
 uint32_t Scanner::PanDots() const {
@@ -125,14 +164,18 @@ void Scanner::TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) co
                             (frame / Vga::kCursorHalfPeriodFrames) % 2 == 0;
   const uint32_t cursorCounter = (crtc_.CursorLocation() + crtc_.cursorEnd.cursorSkew()) & 0xFFFFu;
 
+  const LineAddressing line = ForRowScan(rowScan);
+  const uint8_t* const chars = planes_[0];
+  const uint8_t* const attributes = planes_[1];
+  const uint8_t* const fonts = planes_[2];
   for (uint32_t c = 0; c <= displayChars_; ++c) {
     const uint32_t counter = (rowAddress + c) & 0xFFFFu;
-    const uint32_t a = DisplayAddress(counter, rowScan);
-    const uint8_t code = planes_[0][a];
-    const uint8_t attribute = planes_[1][a];
+    const uint32_t a = DisplayAddress(counter, line);
+    const uint8_t code = chars[a];
+    const uint8_t attribute = attributes[a];
     const uint32_t glyphAddress = ((attribute & 0x08) ? fontA : fontB) + code * 32u + rowScan;
-    uint8_t glyph = planes_[2][glyphAddress & (Vga::kPlaneSize - 1)];
-    uint8_t background = static_cast<uint8_t>(attribute >> 4);
+    uint32_t glyph = fonts[glyphAddress & (Vga::kPlaneSize - 1)];
+    uint32_t background = attribute >> 4;
     if (blinkEnable) {
       background &= 0x07;
       if ((attribute & 0x80) && !blinkVisible)
@@ -143,8 +186,8 @@ void Scanner::TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) co
       glyph = 0xFF;
     const uint32_t fg = attrRgba_[attribute & 0x0F & planeEnable_];
     const uint32_t bg = attrRgba_[background & planeEnable_];
-    for (unsigned k = 0; k < 8; ++k)
-      dots[k] = ((glyph << k) & 0x80) ? fg : bg;
+    const uint32_t flip = fg ^ bg;
+    PutEightDots(dots, bg, flip, kInk[glyph]);
     if (dotsPerChar_ == 9) {
       const bool boxDrawing = lineGraphics && code >= 0xC0 && code <= 0xDF;
       dots[8] = cursor || (boxDrawing && (glyph & 1)) ? fg : bg;
@@ -154,12 +197,20 @@ void Scanner::TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) co
 }
 
 void Scanner::PlanarLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const {
+  const LineAddressing line = ForRowScan(rowScan);
   for (uint32_t c = 0; c <= displayChars_; ++c) {
-    const uint32_t a = DisplayAddress(rowAddress + c, rowScan);
+    const uint32_t a = DisplayAddress(rowAddress + c, line);
     const uint64_t pixels = kSpread[planes_[0][a]] | (kSpread[planes_[1][a]] << 1) |
                             (kSpread[planes_[2][a]] << 2) | (kSpread[planes_[3][a]] << 3);
-    for (unsigned k = 0; k < 8; ++k)
-      dots[k] = attrRgba_[(pixels >> (8 * k)) & planeEnable_];
+    const uint64_t masked = pixels & (planeEnable_ * 0x0101010101010101u);
+    dots[0] = attrRgba_[masked & 0xFF];
+    dots[1] = attrRgba_[(masked >> 8) & 0xFF];
+    dots[2] = attrRgba_[(masked >> 16) & 0xFF];
+    dots[3] = attrRgba_[(masked >> 24) & 0xFF];
+    dots[4] = attrRgba_[(masked >> 32) & 0xFF];
+    dots[5] = attrRgba_[(masked >> 40) & 0xFF];
+    dots[6] = attrRgba_[(masked >> 48) & 0xFF];
+    dots[7] = attrRgba_[masked >> 56];
     if (dotsPerChar_ == 9)
       dots[8] = attrRgba_[0];
     dots += dotsPerChar_;
@@ -167,10 +218,11 @@ void Scanner::PlanarLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) 
 }
 
 void Scanner::InterleavedLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const {
+  const LineAddressing line = ForRowScan(rowScan);
   // Two bits per pixel: planes 0 and 2 give the first four pixels of a character clock, planes 1
   // and 3 the next four, most significant pair first (the CGA's 320-dot layout).
   for (uint32_t c = 0; c <= displayChars_; ++c) {
-    const uint32_t a = DisplayAddress(rowAddress + c, rowScan);
+    const uint32_t a = DisplayAddress(rowAddress + c, line);
     for (unsigned k = 0; k < 8; ++k) {
       const unsigned low = k < 4 ? 0 : 1;
       const unsigned shift = 6 - 2 * (k & 3);
@@ -185,11 +237,12 @@ void Scanner::InterleavedLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* d
 }
 
 void Scanner::PackedLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const {
+  const LineAddressing line = ForRowScan(rowScan);
   // Each character clock sends one byte from each plane in turn, every byte one pixel two dots
   // wide. The byte selects the DAC entry; the mode set leaves the sixteen palette registers at
   // the identity, so they play no part here.
   for (uint32_t c = 0; c <= displayChars_; ++c) {
-    const uint32_t a = DisplayAddress(rowAddress + c, rowScan);
+    const uint32_t a = DisplayAddress(rowAddress + c, line);
     for (unsigned p = 0; p < 4; ++p) {
       dots[2 * p] = dots[2 * p + 1] = dacRgba_[planes_[p][a]];
     }
