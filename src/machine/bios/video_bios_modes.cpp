@@ -3,7 +3,12 @@
 // The register values are those of the IBM VGA BIOS. The text modes come in three variants, chosen
 // by the scan-line selection of AH=12h BL=30h kept in the BIOS data area: 200 lines (the CGA
 // timing, 8 x 8 characters, each scan line shown twice), 350 lines (the EGA timing, 8 x 14) and
-// 400 lines (the VGA's own, 9-dot 8 x 16 cells).
+// 400 lines (the VGA's own, 8 x 16).
+//
+// One departure: the 400-line modes use 8-dot character clocks at the 25 MHz dot clock, as the
+// other two timings do, where the IBM tables have 9-dot cells at 28 MHz. Every text screen is
+// then 640 (or 320) dots wide, a cell is 8 pixels, and horizontal pixel panning by 0-7 moves the
+// picture by that many pixels, which is how the viewer's smooth scrolling counts.
 
 #include <vector>
 
@@ -94,14 +99,12 @@ constexpr ModeParameters TextMode(uint8_t mode, TextScanLines lines) {
   p.graphics = kTextGraphics;
   switch (lines) {
     case TextScanLines::k400:
-      // 28 MHz dot clock for 720 (or 360) pixels of 9-dot cells; 400-line sync polarity.
-      p.misc = 0x67;
+      p.misc = 0x63;  // 25 MHz, 400-line sync polarity
       p.charHeight = 16;
       p.cursorShape = 0x0D0E;
-      p.sequencer = {static_cast<uint8_t>(wide ? 0x00 : 0x08), 0x03, 0x00, 0x02};
-      // Line graphics on: codes C0h-DFh repeat their eighth column into the ninth. A panning
-      // value of 8 is no shift in 9-dot modes.
-      p.attribute = TextAttributes(0x0C, 0x08);
+      p.sequencer = {static_cast<uint8_t>(wide ? 0x01 : 0x09), 0x03, 0x00, 0x02};
+      // Line graphics stay enabled as in the IBM table, for a program that turns 9-dot cells on.
+      p.attribute = TextAttributes(0x0C, 0x00);
       break;
     case TextScanLines::k350:
       p.misc = 0xA3;  // 25 MHz, 350-line sync polarity
