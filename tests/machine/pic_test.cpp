@@ -6,6 +6,8 @@
 namespace zentil::machine {
 namespace {
 
+constexpr uint64_t kTimerPeriod = 65536;
+
 struct PicTest : ::testing::Test {
   Host host;
   MachineConfig config = [] {
@@ -17,22 +19,22 @@ struct PicTest : ::testing::Test {
 };
 
 TEST_F(PicTest, TimerTicksCountInBiosDataArea) {
-  // 18.2 ticks per second with the divisor 0 (65,536) the BIOS programs.
+  // One tick per 65,536 timer input ticks, the divisor 0 the BIOS programs.
   for (int i = 0; i < 100; ++i)
-    pc.Halt();
-  EXPECT_GE(pc.Read32(0x46C), 90u);
+    pc.Charge(kTimerPeriod);
+  EXPECT_EQ(pc.Read32(0x46C), 100u);
 }
 
 TEST_F(PicTest, HandlerWithoutEoiBlocksItsOwnLevel) {
   int entered = 0;
   pc.WriteVector(0x08, pc.RegisterHandler(0x1000, [&](Regs&) { ++entered; }));
   for (int i = 0; i < 5; ++i)
-    pc.Halt();
+    pc.Charge(kTimerPeriod);
   // No end of interrupt: IRQ 0 stays in service and is never delivered again.
   EXPECT_EQ(entered, 1);
   EXPECT_EQ(pc.pic().inService() & 1, 1);
   pc.Out8(0x20, 0x20);
-  pc.Halt();
+  pc.Charge(kTimerPeriod);
   EXPECT_EQ(entered, 2);
 }
 
@@ -45,11 +47,11 @@ TEST_F(PicTest, ReenablingHandlerIsEnteredAgainAfterEoi) {
     pc.Out8(0x20, 0x20);
     pc.Sti();
     if (entries == 1)
-      pc.Halt();  // still working when the next tick comes
+      pc.Charge(kTimerPeriod);  // still working when the next tick comes
     pc.Cli();
     --depth;
   }));
-  pc.Halt();
+  pc.Charge(kTimerPeriod);
   EXPECT_EQ(maxDepth, 2);
 }
 
