@@ -56,5 +56,14 @@ void BM_WriteDacTable(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteDacTable);
 
+// The host time one frame's retrace wait costs: the polling reads of a whole frame.
+void BM_WaitVerticalRetrace(benchmark::State& state) {
+  VgaBench bench;
+  for (auto _ : state)
+    WaitVerticalRetrace();
+  benchmark::DoNotOptimize(bench.pc.Now());
+}
+BENCHMARK(BM_WaitVerticalRetrace)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace zentil

@@ -8,7 +8,6 @@ namespace zentil::machine {
 namespace {
 
 constexpr uint16_t kSequencerIndex = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
 constexpr uint16_t kCrtcIndex = 0x3D4;
 constexpr uint16_t kCrtcData = 0x3D5;
 constexpr uint16_t kGraphicsIndex = 0x3CE;
@@ -47,11 +46,6 @@ VideoBios::VideoBios(Machine& machine) : machine_(machine) {
 
 void VideoBios::WriteSequencer(uint8_t index, uint8_t value) {
   machine_.Out16(kSequencerIndex, Word(value, index));
-}
-
-uint8_t VideoBios::ReadSequencer(uint8_t index) {
-  machine_.Out8(kSequencerIndex, index);
-  return machine_.In8(kSequencerData);
 }
 
 void VideoBios::WriteCrtc(uint8_t index, uint8_t value) {

@@ -32,7 +32,6 @@ class VideoBios {
  private:
   // --- Register access, as the card's index/data pairs ------------------------------------------
   void WriteSequencer(uint8_t index, uint8_t value);
-  uint8_t ReadSequencer(uint8_t index);
   void WriteCrtc(uint8_t index, uint8_t value);
   uint8_t ReadCrtc(uint8_t index);
   void WriteGraphics(uint8_t index, uint8_t value);

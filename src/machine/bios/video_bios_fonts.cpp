@@ -29,8 +29,8 @@ constexpr uint16_t kRomFont8x14Offset = 0x0900;
 constexpr uint16_t kRomFont8x16Offset = 0x1700;
 constexpr uint16_t kRomAlternateOffset = 0x2700;
 
-// The 9-dot replacement glyphs: none, only the table's terminating code 0. Cells are drawn 8
-// pixels wide, so no glyph needs another ninth column than the one line graphics give.
+// The 9-dot replacement glyphs: none, only the table's terminating code 0. The text modes this
+// BIOS sets use 8-dot cells, where a replacement would never show.
 constexpr uint8_t kNoAlternates[1] = {0};
 
 }  // namespace
