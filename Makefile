@@ -2,10 +2,12 @@
 # first (scripts/install-deps does nothing when everything is there).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS ?= 20000
 DIR ?= $(CURDIR)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-asan bench headless deps build build-asan format format-check clean
+.PHONY: run test test-asan bench headless deps build build-asan fuzz format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -35,6 +37,19 @@ test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Each libFuzzer target runs a fixed number of inputs from an empty corpus, with a fixed seed.
+$(FUZZ_BUILD)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZENTIL_FUZZ=ON
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+	@set -e; for fuzzer in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
+	  corpus=$$(mktemp -d); \
+	  echo "$$fuzzer: $(FUZZ_RUNS) inputs"; \
+	  "$$fuzzer" -runs=$(FUZZ_RUNS) -seed=1 "$$corpus" || { rm -rf "$$corpus"; exit 1; }; \
+	  rm -rf "$$corpus"; \
+	done
+
 bench: build
 	$(BUILD)/zentil_bench
 
@@ -45,4 +60,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

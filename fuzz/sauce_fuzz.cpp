@@ -1,0 +1,140 @@
+// Feeds arbitrary bytes to the SAUCE readers as the contents of a file on the emulated PC's drive
+// C:, and checks that the readers that go through DOS agree with the parser over the same bytes.
+//
+// The first input byte steers the harness; the rest is the file. Bit 0 stamps "SAUCE" at 128
+// bytes before the end, so that most inputs get past the id and reach the fields and comments.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "machine/host.h"
+#include "machine/machine.h"
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+#include "sauce/sauce.h"
+
+namespace {
+
+using namespace zentil;
+
+struct FuzzMachine {
+  std::filesystem::path folder;
+  machine::Host host;
+  std::unique_ptr<machine::Machine> pc;
+
+  FuzzMachine() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zentil-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      std::abort();
+    folder = pattern;
+    machine::MachineConfig config;
+    config.useMountTable = false;
+    config.rootPath = folder.string();
+    config.startDirectory = folder.string();
+    config.xmsKb = 0;
+    pc = std::make_unique<machine::Machine>(config, host);
+    AttachMachine(pc.get());
+  }
+  ~FuzzMachine() {
+    AttachMachine(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+FuzzMachine& Fixture() {
+  static FuzzMachine fixture;
+  return fixture;
+}
+
+void Check(bool condition) {
+  if (!condition)
+    __builtin_trap();
+}
+
+template <size_t N>
+bool Same(const PString<N>& a, const PString<N>& b) {
+  return a.View() == b.View() && a.length == N && b.length == N;
+}
+
+bool SameRecord(const SauceRecord& a, const SauceRecord& b) {
+  return Same(a.ID, b.ID) && Same(a.Version, b.Version) && Same(a.Title, b.Title) &&
+         Same(a.Author, b.Author) && Same(a.Group, b.Group) && Same(a.Date, b.Date) &&
+         a.FileSize == b.FileSize && a.DataType == b.DataType && a.FileType == b.FileType &&
+         a.TInfo1 == b.TInfo1 && a.TInfo2 == b.TInfo2 && a.TInfo3 == b.TInfo3 &&
+         a.TInfo4 == b.TInfo4 && a.Comments == b.Comments && a.TFlags == b.TFlags &&
+         a.Filler == b.Filler;
+}
+
+bool SameLines(const std::vector<SauceCommentLine>& a, const std::vector<SauceCommentLine>& b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!Same(a[i], b[i]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzMachine& fixture = Fixture();
+  if (size == 0)
+    return 0;
+  const uint8_t steer = data[0];
+  std::vector<uint8_t> file(data + 1, data + size);
+  if ((steer & 1) != 0 && file.size() >= kSauceRecordSize) {
+    const char* id = "SAUCE";
+    for (size_t i = 0; i < 5; ++i)
+      file[file.size() - kSauceRecordSize + i] = uint8_t(id[i]);
+  }
+  {
+    std::ofstream out(fixture.folder / "FUZZ.ANS", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+
+  const auto expected = FindSauceRecord(file);
+  const auto record = ReadSauceRecord("FUZZ.ANS");
+  Check(record.has_value() == expected.has_value());
+  if (record) {
+    Check(SameRecord(*record, *expected));
+    Check(IsSauceId(std::span(file).last(kSauceRecordSize)));
+    const uint8_t maxLines = static_cast<uint8_t>(steer >> 1);
+    Check(SameLines(ReadSauceComments("FUZZ.ANS", *record, maxLines),
+                    FindSauceComments(file, *record, maxLines)));
+  }
+
+  PString<35> title{"kept"};
+  PString<20> author{"kept"};
+  Check(ReadSauceTitleAndAuthor("FUZZ.ANS", title, author) == expected.has_value());
+  if (!expected)
+    Check(title.View() == "kept" && author.View() == "kept");
+
+  const SauceInformation info = ReadSauceInformation("FUZZ.ANS");
+  Check(info.fileSize == file.size());
+  Check(info.record.has_value() == expected.has_value());
+  Check(info.comments.size() <= kSauceInformationMaxComments);
+  if (expected) {
+    Check(SameLines(info.comments, FindSauceComments(file, *expected, 8)));
+  }
+
+  for (bool isBinary : {false, true}) {
+    const ViewerSauce v = DecideViewerSauce(expected, isBinary, 80);
+    Check(v.width == 80 || (v.width >= 5 && v.width <= 319));
+  }
+
+  // Every reader closed its file: the next open gets the same handle as the first one ever did.
+  static uint16_t firstHandle = 0;
+  uint16_t handle = 0;
+  FileOpen("FUZZ.ANS", 0, handle);
+  Check(dosError == 0);
+  if (firstHandle == 0)
+    firstHandle = handle;
+  Check(handle == firstHandle);
+  FileClose(handle);
+  return 0;
+}
