@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/headless/prompt.h"
 #include "machine/machine.h"
 #include "platform/pc.h"
 #include "shell/main_program.h"
@@ -32,6 +33,7 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
     ~Detach() { AttachMachine(nullptr); }
   } detach;
   try {
+    ShowStartPrompt(pc, config.commandLine);
     entry();
     return 0;
   } catch (const machine::ProgramTerminated& end) {
