@@ -1,12 +1,18 @@
 #include "shell/main_program.h"
 
-#include "shell/demo.h"
+#include "shell/browser_standin.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
 
 namespace zentil {
 
-// Until the start-up and the browser exist, the program is the text mode demonstration.
 void ProgramMain() {
-  RunDemo();
+  // Loading the program gives every setting its initial value, on every run.
+  Settings = SettingsRecord{};
+  const KeyboardHooksGuard hooks;
+  StartUp();
+  RunBrowserStandIn();
+  ShutDown();
 }
 
 }  // namespace zentil
