@@ -441,5 +441,43 @@ TEST_F(VgaDrawTest, Mode12PixelsThroughPlanesAndPalette) {
   EXPECT_EQ(Scan().At(639, 479), EgaPixel(1));
 }
 
+TEST_F(VgaDrawTest, CgaFourColourModeInterleavesBitsAndBanks) {
+  // 320 x 200 in four colours: two bits a pixel, even lines in the first 8 KB bank and odd lines
+  // in the second (row scan bit 0 stands in for address bit 13), each line shown twice.
+  const VgaModeRegisters cga = {
+      "cga4",
+      0x63,
+      {0x09, 0x03, 0x00, 0x02},
+      {0x2D, 0x27, 0x28, 0x90, 0x2B, 0x80, 0xBF, 0x1F, 0x00, 0xC1, 0x00, 0x00, 0x00,
+       0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x14, 0x00, 0x96, 0xB9, 0xA2, 0xFF},
+      {0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x0F, 0x00, 0xFF},
+      {0x00, 0x13, 0x15, 0x17, 0x02, 0x04, 0x06, 0x07, 0x10, 0x11, 0x12,
+       0x13, 0x14, 0x15, 0x16, 0x17, 0x01, 0x00, 0x03, 0x00, 0x00}};
+  Program(cga);
+  for (uint32_t a = 0; a < 0x4000; ++a)
+    pc.Write8(0xB8000 + a, 0);
+  pc.Write8(0xB8000, 0x1B);           // line 0, pixels 0-3: colours 0, 1, 2, 3
+  pc.Write8(0xB8001, 0xC0);           // line 0, pixel 4: colour 3
+  pc.Write8(0xB8000 + 0x2000, 0xE4);  // line 1, pixels 0-3: colours 3, 2, 1, 0
+  pc.Write8(0xB8000 + 80, 0x40);      // line 2, pixel 0: colour 1
+  const Frame f = Scan();
+  ASSERT_EQ(f.width, 640);
+  ASSERT_EQ(f.height, 400);
+  auto colour = [](int c) {
+    static constexpr uint8_t kPalette[4] = {0x00, 0x13, 0x15, 0x17};
+    const DacColour d = Dac::DefaultEntries()[kPalette[c]];
+    return Rgb6(d.red, d.green, d.blue);
+  };
+  struct Case {
+    int x, y, colour;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 3}, {5, 0, 0},
+                        {0, 1, 3}, {1, 1, 2}, {2, 1, 1}, {3, 1, 0}, {0, 2, 1}, {1, 2, 0}};
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> block(4, colour(c.colour));
+    EXPECT_EQ(Crop(f, 2 * c.x, 2 * c.y, 2, 2), block) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace
 }  // namespace zentil::machine

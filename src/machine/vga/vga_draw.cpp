@@ -28,8 +28,8 @@ constexpr std::array<uint64_t, 256> kSpread = [] {
   return t;
 }();
 
-// kInk[b][k] is all ones where dot k of glyph row b is set: dot = bg ^ ((fg ^ bg) & ink), which
-// the compiler turns into straight-line code without a branch per dot.
+// kInk[b][k] is all ones where dot k of glyph row b is set, so a dot is bg ^ ((fg ^ bg) & ink)
+// with no branch per dot.
 constexpr std::array<std::array<uint32_t, 8>, 256> kInk = [] {
   std::array<std::array<uint32_t, 8>, 256> t{};
   for (unsigned b = 0; b < 256; ++b) {
@@ -64,12 +64,13 @@ class Scanner {
   void Run(Frame& frame) const;
 
  private:
-  // The display address of counter value `counter` on a line of row scan `rowScan`.
+  // What the row scan of a line does to display addresses (the CGA compatibility bits).
   struct LineAddressing {
     uint32_t keep = 0xFFFF;  // address bits the counter provides
     uint32_t set = 0;        // row scan bits standing in for address bits 13 and 14
   };
   LineAddressing ForRowScan(uint32_t rowScan) const;
+  // The plane offset the CRTC fetches for memory address counter `counter`.
   uint32_t DisplayAddress(uint32_t counter, LineAddressing line) const {
     counter &= 0xFFFFu;
     uint32_t a = (counter << counterShift_) | ((counter >> wrapShift_) & wrapMask_);
