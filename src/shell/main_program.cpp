@@ -1,6 +1,6 @@
 #include "shell/main_program.h"
 
-#include "shell/browser_standin.h"
+#include "shell/browser_loop.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 
@@ -11,7 +11,7 @@ void ProgramMain() {
   Settings = SettingsRecord{};
   const KeyboardHooksGuard hooks;
   StartUp();
-  RunBrowserStandIn();
+  RunBrowser();
   ShutDown();
 }
 

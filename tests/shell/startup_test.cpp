@@ -176,17 +176,14 @@ TEST(StartUp, PrintsTheReportBelowThePromptAndWaitsForTheBrowser) {
   ProgramRun run;
   run.folder.MakeFolder("ART");
   run.config.startDirectory = (run.folder.path() / "ART").string();
-  run.Run("wait 45; screen " + run.CapturePath("during.txt") + "; key Esc");
+  // Frame 20 is within the report's pause, before the browser paints its screen.
+  run.Run("wait 20; screen " + run.CapturePath("during.txt") + "; wait 25; key Esc");
   EXPECT_EQ(run.exitCode, 0);
 
   const Lines during = TrimBottom(SplitLines(run.Capture("during.txt")));
   const Lines expected =
       Concat({{"C:\\ART>zentil"}, kPlainReport, {"XMS manager detected... initialising."}});
-  ASSERT_GE(during.size(), expected.size());
-  EXPECT_EQ(Lines(during.begin(), during.begin() + static_cast<long>(expected.size())), expected);
-  // The stand-in for the browser marks the bottom row, and nothing else.
-  EXPECT_EQ(during.size(), 25u);
-  EXPECT_NE(during.back().find("STAND-IN"), std::string::npos);
+  EXPECT_EQ(during, expected);
 }
 
 TEST(StartUp, MirrorsTheReportAndTheExitLineToStandardOutput) {
@@ -219,7 +216,7 @@ TEST(StartUp, EndsWithTheExitLineAloneOnAPlainScreen) {
 }
 
 TEST(StartUp, LoadsTheBrowserFontAndHidesTheCursor) {
-  // Stopped by the host while the stand-in waits, to see what start-up left for the browser.
+  // Stopped by the host while the browser runs, to see what start-up left for it.
   ProgramRun run;
   run.Run("", 50);
   EXPECT_EQ(run.exitCode, host::kExitFrameLimit);
@@ -244,8 +241,8 @@ TEST(StartUp, WaitsOnTheClockAndDropsKeysTypedDuringTheReport) {
   const std::string pause = run.Capture("pause.txt");
   const std::string after = run.Capture("after.txt");
   EXPECT_NE(pause.find("XMS manager detected"), std::string::npos);
-  EXPECT_EQ(pause.find("STAND-IN"), std::string::npos);
-  EXPECT_NE(after.find("STAND-IN"), std::string::npos);
+  EXPECT_EQ(pause.find("Current Directory:"), std::string::npos);
+  EXPECT_NE(after.find("Current Directory:"), std::string::npos);
   EXPECT_GE(run.hostPtr->Frames(), 44u);
 }
 
@@ -258,7 +255,7 @@ TEST(StartUp, WithoutXmsPrintsTheWholeReportAndEndsWithCode4) {
   EXPECT_EQ(run.Screen(), Concat({{"C:\\>zentil"}, report}));
   EXPECT_EQ(SplitLines(run.console.str()), report);
   EXPECT_EQ(run.pc->ReadVector(kKeyboardVector), run.vectorBefore);
-  // Nothing of the browser: no stand-in, no font.
+  // Nothing of the browser: no screen, no font.
   EXPECT_FALSE(run.pc->vga().crtc().cursorStart.cursorDisabled());
 }
 
@@ -287,7 +284,7 @@ TEST(StartUp, RestoresTheKeyboardVectorOnEveryWayOut) {
 
 TEST(StartUp, InModeThreeTheReportContinuesBelowTheScreen) {
   ProgramRun run;
-  run.Run("wait 45; screen " + run.CapturePath("s.txt") + "; key Esc", 3000,
+  run.Run("wait 20; screen " + run.CapturePath("s.txt") + "; wait 25; key Esc", 3000,
           [](machine::Machine& pc) { Teletype(pc, "C:\\>dir\r\nEARLIER OUTPUT\r\n\r\n"); });
   ASSERT_EQ(run.exitCode, 0);
   const Lines screen = SplitLines(run.Capture("s.txt"));
@@ -299,7 +296,7 @@ TEST(StartUp, InModeThreeTheReportContinuesBelowTheScreen) {
 TEST(StartUp, InAnyOtherModeTheScreenIsClearedFirst) {
   for (uint8_t mode : {uint8_t{0x01}, uint8_t{0x02}, uint8_t{0x13}}) {
     ProgramRun run;
-    run.Run("wait 45; screen " + run.CapturePath("s.txt") + "; key Esc", 3000,
+    run.Run("wait 20; screen " + run.CapturePath("s.txt") + "; wait 25; key Esc", 3000,
             [mode](machine::Machine& pc) {
               SetMode(pc, mode);
               Teletype(pc, "EARLIER OUTPUT\r\n");
@@ -342,7 +339,7 @@ TEST(StartUp, StartsEverySettingFromItsDefault) {
   ProgramRun run;
   run.Run("wait 45; key Esc");
   ASSERT_EQ(run.exitCode, 0);
-  // The stand-in ran (the quit request of an earlier run did not carry over) and left the rest.
+  // The browser ran (the quit request of an earlier run did not carry over) and left the rest.
   EXPECT_GE(run.hostPtr->Frames(), 45u);
   EXPECT_EQ(Settings.videoMode, 0);
   EXPECT_EQ(Settings.iceColour, 0);
