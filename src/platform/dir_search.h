@@ -25,8 +25,11 @@ struct SearchRec {
   PString<12> name;  // the 8.3 name, upper case
 };
 
-// Sets `dosError`: 0 when `rec` holds a result, 18 (no more files) or 2/3 when none.
+// Sets `dosError`: 0 when `rec` holds a result, 18 (no more files) or 2/3 when none; `rec` is
+// left as it was when there is none.
 void FindFirst(const char* path, uint8_t attributes, SearchRec& rec);
 void FindNext(SearchRec& rec);
+
+void ResetDirSearchUnit();
 
 }  // namespace zentil

@@ -3,6 +3,11 @@
 #include <cassert>
 
 #include "platform/bios_data.h"
+#include "platform/cdrom_network.h"
+#include "platform/dir_search.h"
+#include "platform/dos_files.h"
+#include "platform/drives.h"
+#include "platform/exec.h"
 #include "platform/keyboard.h"
 #include "platform/xms.h"
 
@@ -23,6 +28,11 @@ void AttachMachine(machine::Machine* pc) {
   ResetXmsUnit();
   ResetKeyboardUnit();
   ResetBiosDataUnit();
+  ResetDosFilesUnit();
+  ResetDrivesUnit();
+  ResetDirSearchUnit();
+  ResetCdRomNetworkUnit();
+  ResetExecUnit();
 }
 
 }  // namespace zentil

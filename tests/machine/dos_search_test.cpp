@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "dos_fixture.h"
@@ -266,6 +268,57 @@ TEST_F(DosSearch, UnreadableDirectoryIsListedButCannotBeSearched) {
   Regs r = Call(0x4E00, "LOCKED\\*.*");
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.ax, 3);
+}
+
+TEST_F(DosSearch, KeptListingsFollowEveryChange) {
+  WriteFile("OLD.TXT", "");
+  // Date the directory's last change an hour back, so that its listing is kept.
+  const timespec past[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), past, 0), 0);
+  EXPECT_EQ(List("*.*", 0), (Names{"OLD.TXT"}));
+
+  WriteFile("NEW.TXT", "");
+  EXPECT_EQ(List("*.*", 0), (Names{"NEW.TXT", "OLD.TXT"}));
+  EXPECT_FALSE(Call(0x3D00, "NEW.TXT").carry);
+
+  // An archiver that sets the directory's time back after adding a name.
+  ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), past, 0), 0);
+  EXPECT_EQ(List("*.*", 0), (Names{"NEW.TXT", "OLD.TXT"}));
+  WriteFile("THIRD.TXT", "");
+  ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), past, 0), 0);
+  EXPECT_EQ(List("*.*", 0), (Names{"NEW.TXT", "OLD.TXT", "THIRD.TXT"}));
+
+  std::filesystem::rename(root_ / "OLD.TXT", root_ / "Renamed Old.txt");
+  EXPECT_EQ(List("*.*", 0), (Names{"NEW.TXT", "RENAME~1.TXT", "THIRD.TXT"}));
+}
+
+TEST_F(DosSearch, LargeDirectoryListsEveryEntryInOrder) {
+  // Large enough that the host's attribute queries are spread over several threads.
+  Names expected;
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.%s", i, i % 3 == 0 ? "ANS" : "TXT");
+    WriteFile(name, std::string(static_cast<size_t>(i % 7), 'x'));
+    if (i % 3 == 0)
+      expected.push_back(name);
+  }
+  MakeFifo("F00003.ANS.pipe");
+  EXPECT_EQ(List("*.ANS", 0), expected);
+  EXPECT_EQ(List("*.*", 0).size(), 3000u);
+
+  std::array<uint8_t, 43> dta{};
+  Regs set;
+  set.ax = 0x1A00;
+  set.dsPtr = dta.data();
+  pc().Int(0x21, set);
+  ASSERT_FALSE(Call(0x4E00, "*.TXT").carry);
+  int count = 0;
+  do {
+    const char* name = reinterpret_cast<const char*>(dta.data() + 30);
+    EXPECT_EQ(dta[26], std::atoi(name + 1) % 7) << "the size of " << name;
+    ++count;
+  } while (!Call(0x4F00).carry);
+  EXPECT_EQ(count, 2000);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 #include "machine/dos/names.h"
 
@@ -16,6 +17,10 @@ namespace {
 
 // Seconds after a directory's last change from which a listing of it may be kept.
 constexpr time_t kSettledSeconds = 2;
+
+// Entries per host thread below which more threads cost more than they save.
+constexpr size_t kEntriesPerThread = 512;
+constexpr unsigned kMaxThreads = 8;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -109,7 +114,10 @@ std::shared_ptr<const DirectoryNames> DirectoryCache::Names(const std::string& h
   std::shared_ptr<const DirectoryNames> names = MakeDirectoryNames(std::move(hostNames));
 
   const time_t now = time(nullptr);
-  const bool settled = now - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= kSettledSeconds;
+  // Adding, removing or renaming a name sets the modification time; the change time also moves
+  // when someone sets that time back afterwards (as archivers do), which the identity test above
+  // catches.
+  const bool settled = now - st.st_mtim.tv_sec >= kSettledSeconds;
   if (settled) {
     if (slots_.size() >= kCapacity) {
       auto oldest = std::min_element(
@@ -183,6 +191,35 @@ std::optional<EntryInfo> InspectEntry(int directoryFd, const std::string& direct
     }
   }
   return InfoFromStat(st, name);
+}
+
+std::vector<std::optional<EntryInfo>> InspectEntries(int directoryFd,
+                                                     const std::string& directoryPath,
+                                                     const DirectoryNames& names,
+                                                     const std::vector<uint32_t>& indices,
+                                                     const std::string& driveRoot) {
+  std::vector<std::optional<EntryInfo>> infos(indices.size());
+  auto inspect = [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      infos[k] = InspectEntry(directoryFd, directoryPath, names.hostNames[indices[k]], driveRoot);
+    }
+  };
+  const unsigned threads = std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
+                                     static_cast<unsigned>(indices.size() / kEntriesPerThread)});
+  if (threads <= 1) {
+    inspect(0, indices.size());
+    return infos;
+  }
+  std::vector<std::thread> workers;
+  const size_t share = (indices.size() + threads - 1) / threads;
+  for (unsigned t = 1; t < threads; ++t) {
+    const size_t begin = std::min(indices.size(), t * share);
+    workers.emplace_back(inspect, begin, std::min(indices.size(), begin + share));
+  }
+  inspect(0, std::min(indices.size(), share));
+  for (std::thread& worker : workers)
+    worker.join();
+  return infos;
 }
 
 std::optional<EntryInfo> InspectPath(const std::string& hostPath) {

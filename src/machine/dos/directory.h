@@ -89,6 +89,16 @@ void PackDosDateTime(const std::tm& local, uint16_t& date, uint16_t& time);
 std::optional<EntryInfo> InspectEntry(int directoryFd, const std::string& directoryPath,
                                       const std::string& name, const std::string& driveRoot);
 
+// InspectEntry for the entries `indices` of `names`, in that order. In a large directory the
+// host's stat calls are nearly the whole cost of a search, so they are spread over a few host
+// threads; these only stat host files and are joined before this returns, so no program code
+// ever runs beside the program's own thread.
+std::vector<std::optional<EntryInfo>> InspectEntries(int directoryFd,
+                                                     const std::string& directoryPath,
+                                                     const DirectoryNames& names,
+                                                     const std::vector<uint32_t>& indices,
+                                                     const std::string& driveRoot);
+
 // The entry info of a host path's own inode (for "." and "..", and drive roots).
 std::optional<EntryInfo> InspectPath(const std::string& hostPath);
 

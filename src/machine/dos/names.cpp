@@ -111,18 +111,24 @@ bool FitsEightDotThree(std::string_view name) {
 std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames) {
   std::vector<size_t> order(hostNames.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
+  // A directory's names usually come sorted already; sorting them again costs more than the rest.
+  if (!std::is_sorted(hostNames.begin(), hostNames.end())) {
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
+  }
 
+  // The set refers to the names in `result`, which stay where they are once assigned.
   std::vector<std::string> result(hostNames.size());
-  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string_view> taken;
   taken.reserve(hostNames.size() * 2);
   for (size_t i : order) {
     if (!FitsEightDotThree(hostNames[i]))
       continue;
     std::string upper = UpperAscii(hostNames[i]);
-    if (taken.insert(upper).second)
-      result[i] = std::move(upper);
+    if (taken.count(upper) != 0)
+      continue;
+    result[i] = std::move(upper);
+    taken.insert(result[i]);
   }
 
   // The next number to try for each basis, so that many names on one basis do not retry every
@@ -137,11 +143,12 @@ std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames
       n = 1;
     for (; n <= 999'999; ++n) {
       std::string alias = Candidate(basis, n);
-      if (taken.insert(alias).second) {
-        result[i] = std::move(alias);
-        ++n;
-        break;
-      }
+      if (taken.count(alias) != 0)
+        continue;
+      result[i] = std::move(alias);
+      taken.insert(result[i]);
+      ++n;
+      break;
     }
   }
   return result;

@@ -93,19 +93,24 @@ void Dos::FindFirst(Regs& r) {
     const int fd = open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
       return Fail(r, DosError::kPathNotFound);
-    const std::string& root = drives_.Get(directory.drive)->root;
-    for (size_t i = 0; i < names->hostNames.size(); ++i) {
+    std::vector<uint32_t> matching;
+    for (uint32_t i = 0; i < names->hostNames.size(); ++i) {
       const std::string& dosName = names->dosNames[i];
-      if (dosName.empty() || !MatchesTemplate(searchTemplate, ToFcbName(dosName)))
-        continue;
-      const std::optional<EntryInfo> info =
-          InspectEntry(fd, hostDirectory, names->hostNames[i], root);
+      if (!dosName.empty() && MatchesTemplate(searchTemplate, ToFcbName(dosName))) {
+        matching.push_back(i);
+      }
+    }
+    const std::vector<std::optional<EntryInfo>> infos =
+        InspectEntries(fd, hostDirectory, *names, matching, drives_.Get(directory.drive)->root);
+    close(fd);
+    search.results.reserve(search.results.size() + matching.size());
+    for (size_t k = 0; k < matching.size(); ++k) {
+      const std::optional<EntryInfo>& info = infos[k];
       if (!info || !AttributesWanted(info->attributes, wanted))
         continue;
-      search.results.push_back(
-          Found{info->attributes, info->time, info->date, info->size, dosName});
+      search.results.push_back(Found{info->attributes, info->time, info->date, info->size,
+                                     names->dosNames[matching[k]]});
     }
-    close(fd);
   }
 
   if (search.results.empty()) {
