@@ -40,7 +40,8 @@ struct PString {
   // Sets the length to `width`, filling with `pad` past the current end.
   void PadTo(size_t width, char pad) {
     width = std::min(width, N);
-    for (size_t i = length; i < width; ++i) chars[i] = pad;
+    for (size_t i = length; i < width; ++i)
+      chars[i] = pad;
     length = static_cast<uint8_t>(width);
   }
   char& operator[](size_t i) { return chars[i]; }
