@@ -199,7 +199,6 @@ void RunDemo() {
     const auto character = static_cast<uint8_t>(key);
     if (character == kEsc)
       break;
-    Print(KeyReport(key));
     if (character == kSpace) {
       current = (current + 1) % kSetups.size();
       Apply(kSetups[current]);
@@ -207,6 +206,7 @@ void RunDemo() {
       ClearConsoleRows(screen);
       CursorToLastRow(screen);
     }
+    Print(KeyReport(key));
     // The report scrolled the whole screen up a row; the page is drawn again above it.
     DrawPage(screen, kSetups[current]);
   }

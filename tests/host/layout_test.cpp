@@ -5,7 +5,7 @@
 namespace zentil::host {
 namespace {
 
-TEST(FramePlacement, KeepsTheMonitorShapeWithWholeMultiplesWhereTheyFit) {
+TEST(FramePlacement, KeepsTheMonitorShapeWithWholeMultiplesWhereTheyFillTheWindow) {
   struct Case {
     int outputWidth, outputHeight, frameWidth, frameHeight;
     Placement placement;
@@ -28,6 +28,14 @@ TEST(FramePlacement, KeepsTheMonitorShapeWithWholeMultiplesWhereTheyFit) {
       {400, 600, 640, 480, {0, 150, 400, 300, 1, 1}},
       // A tall window: whole multiples still decide, the rest is border.
       {700, 2000, 640, 480, {30, 760, 640, 480, 1, 1}},
+      // 720-pixel frames (nine-dot text) in a window made for 640: one multiple would leave
+      // nearly half of it empty, so the picture fills it; where two fit, they are used.
+      {1280, 960, 720, 400, {0, 0, 1280, 960, 2, 3}},
+      {640, 480, 720, 400, {0, 0, 640, 480, 1, 2}},
+      {1440, 1080, 720, 400, {0, 0, 1440, 1080, 2, 3}},
+      {1920, 1080, 720, 400, {240, 0, 1440, 1080, 2, 3}},
+      {1000, 750, 640, 480, {0, 0, 1000, 750, 2, 2}},
+      {1280, 960, 640, 344, {0, 0, 1280, 960, 2, 3}},
       // Nothing to place.
       {0, 0, 640, 400, {}},
       {640, 480, 0, 0, {}},

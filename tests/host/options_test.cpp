@@ -38,6 +38,8 @@ TEST(HeadlessCommandLine, ReadsEachOption) {
                                                   {Source::kStandardInput, ""},
                                                   {Source::kText, "wait 1"}}));
   EXPECT_TRUE(Headless({"--help"}).options.help);
+  EXPECT_TRUE(Headless({"--demo"}).options.demo);
+  EXPECT_FALSE(Headless({}).options.demo);
   EXPECT_EQ(Headless({"--xms", "65535"}).options.run.xmsKb, 65535u);
   EXPECT_EQ(Headless({"--xms", "1024"}).options.run.xmsKb, 1024u);
   EXPECT_EQ(Headless({"--max-frames=1"}).options.maxFrames, 1u);
@@ -62,6 +64,7 @@ TEST(HeadlessCommandLine, SaysWhatIsWrong) {
       {{"--max-frames", "many"}, "--max-frames needs a number of frames above 0, not 'many'"},
       {{"--script="}, "--script needs a file name, or - for standard input"},
       {{"--help=yes"}, "--help takes no value"},
+      {{"--demo=1"}, "--demo takes no value"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Headless(c.args).error, c.error);
@@ -75,6 +78,8 @@ TEST(WindowCommandLine, TakesTheDirectoryAndTheMemoryOnly) {
   EXPECT_EQ(parsed.options.run.xmsKb, 0u);
   const std::vector<std::string_view> keys = {"--keys", "key Esc"};
   EXPECT_EQ(ParseWindowArgs(keys).error, "unknown option '--keys'");
+  const std::vector<std::string_view> demo = {"--demo"};
+  EXPECT_TRUE(ParseWindowArgs(demo).options.demo);
   const std::vector<std::string_view> none = {};
   EXPECT_EQ(ParseWindowArgs(none).options.run.xmsKb, 65535u);
 }

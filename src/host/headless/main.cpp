@@ -12,6 +12,8 @@
 #include "host/headless/options.h"
 #include "host/headless/runner.h"
 #include "host/headless/script.h"
+#include "shell/demo.h"
+#include "shell/main_program.h"
 
 namespace {
 
@@ -78,7 +80,9 @@ int main(int argc, char** argv) {
   try {
     zentil::host::HeadlessHost host(zentil::host::ScheduleScript(commands),
                                     parsed.options.maxFrames, std::cout, std::cerr);
-    const int exitCode = zentil::host::RunProgram(parsed.options.run, host);
+    const int exitCode =
+        zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), host,
+                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
     host.ReportUnfinished();
     return exitCode;
   } catch (const std::exception& e) {

@@ -87,7 +87,7 @@ ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> 
   HeadlessOptions& o = result.options;
   result.error = ArgReader(args).Read(
       [](std::string_view name) -> std::optional<bool> {
-        if (name == "--help")
+        if (name == "--help" || name == "--demo")
           return false;
         if (name == "--dir" || name == "--xms" || name == "--keys" || name == "--script" ||
             name == "--max-frames") {
@@ -100,6 +100,8 @@ ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> 
           return *e;
         if (name == "--help") {
           o.help = true;
+        } else if (name == "--demo") {
+          o.demo = true;
         } else if (name == "--keys") {
           o.scripts.push_back(ScriptSource{ScriptSource::Kind::kText, std::string(value)});
         } else if (name == "--script") {
@@ -128,7 +130,7 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
   WindowOptions& o = result.options;
   result.error = ArgReader(args).Read(
       [](std::string_view name) -> std::optional<bool> {
-        if (name == "--help")
+        if (name == "--help" || name == "--demo")
           return false;
         if (name == "--dir" || name == "--xms")
           return true;
@@ -139,6 +141,8 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
           return *e;
         if (name == "--help")
           o.help = true;
+        if (name == "--demo")
+          o.demo = true;
         return {};
       });
   return result;
@@ -146,7 +150,7 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
 
 std::string HeadlessUsage() {
   return "usage: zentil-headless [--dir DIR] [--xms KB] [--keys SCRIPT | --script FILE]...\n"
-         "                       [--max-frames N]\n"
+         "                       [--max-frames N] [--demo]\n"
          "Runs ZENTiL on a virtual clock, driven by a key script.\n"
          "\n"
          "  --dir DIR        start directory (default: the current one)\n"
@@ -154,6 +158,7 @@ std::string HeadlessUsage() {
          "  --keys SCRIPT    a key script given on the command line\n"
          "  --script FILE    a key script from FILE ('-': standard input)\n"
          "  --max-frames N   stop with exit code 124 after N frames (default 100000)\n"
+         "  --demo           run the text mode demonstration instead of the program\n"
          "\n"
          "Script commands, one per line or separated by ';' (write '\\;' for a semicolon):\n"
          "  wait N           let N frames pass\n"
@@ -172,12 +177,13 @@ std::string HeadlessUsage() {
 }
 
 std::string WindowUsage() {
-  return "usage: zentil [--dir DIR] [--xms KB]\n"
+  return "usage: zentil [--dir DIR] [--xms KB] [--demo]\n"
          "Shows ZENTiL in a window. Alt+Enter toggles full screen; closing the window ends the\n"
          "program, closing it again ends it at once.\n"
          "\n"
          "  --dir DIR   start directory (default: the current one)\n"
-         "  --xms KB    extended memory, 0 to 65535 KB (0: no XMS driver; default 65535)\n";
+         "  --xms KB    extended memory, 0 to 65535 KB (0: no XMS driver; default 65535)\n"
+         "  --demo      run the text mode demonstration instead of the program\n";
 }
 
 std::string CheckStartDirectory(const RunOptions& options) {

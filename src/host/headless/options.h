@@ -21,6 +21,7 @@ struct ScriptSource {
 
 struct HeadlessOptions {
   RunOptions run;
+  bool demo = false;                  // run the text mode demonstration instead of the program
   std::vector<ScriptSource> scripts;  // run one after the other, in the order given
   uint64_t maxFrames = 100'000;
   bool help = false;
@@ -28,6 +29,7 @@ struct HeadlessOptions {
 
 struct WindowOptions {
   RunOptions run;
+  bool demo = false;
   bool help = false;
 };
 
@@ -45,6 +47,7 @@ struct ParsedArgs {
 //   --keys SCRIPT    key script given inline (headless)
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
+//   --demo           run the text mode demonstration instead of the program
 //   --help
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args);
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args);

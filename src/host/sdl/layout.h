@@ -18,9 +18,11 @@ struct Placement {
   friend bool operator==(const Placement&, const Placement&) = default;
 };
 
-// The monitor picture for a frame `frameWidth` pixels wide is frameWidth × frameWidth·3/4. It is
-// placed at the largest whole multiple of that size that fits `outputWidth` × `outputHeight`, or,
-// when not even one fits, as large as fits at 4:3.
+// A frame `frameWidth` pixels wide shows best at whole multiples of frameWidth × frameWidth·3/4,
+// where every frame pixel is the same number of output pixels wide. The frame is placed at the
+// largest such multiple that fits `outputWidth` × `outputHeight`, unless that would leave more
+// than an eighth of the largest 4:3 picture the output holds unused (a 720-pixel frame in a
+// 1280 × 960 window); then, and when not even one multiple fits, it fills that picture.
 Placement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
 
 // The window's first size as a multiple of the monitor picture: the largest that fits nine tenths

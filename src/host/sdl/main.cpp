@@ -9,6 +9,8 @@
 #include "host/headless/options.h"
 #include "host/headless/runner.h"
 #include "host/sdl/sdl_host.h"
+#include "shell/demo.h"
+#include "shell/main_program.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ int main(int argc, char** argv) {
     return kExitNoWindow;
   }
   try {
-    const int exitCode = zentil::host::RunProgram(parsed.options.run, *host);
+    const int exitCode =
+        zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), *host,
+                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
     host.reset();
     return exitCode;
   } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/headless/console.h"
@@ -41,6 +42,44 @@ Clock::duration DurationFromTicks(uint64_t ticks) {
   return std::chrono::duration_cast<Clock::duration>(ns);
 }
 
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Starts SDL's video on a display a user can see. Left to itself, SDL falls back to drivers that
+// draw nowhere (offscreen, dummy) when there is no display, and the program would run in a window
+// nobody sees; those are used only when asked for by name in SDL_VIDEODRIVER.
+bool InitVideo(std::string& error) {
+  if (IsSet("SDL_VIDEODRIVER")) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0)
+      return true;
+    error = SDL_GetError();
+    return false;
+  }
+  std::string tried;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev")
+      continue;
+    // A Wayland compositor always tells its clients where it is; trying without that only makes
+    // the Wayland library complain on the terminal.
+    if (name == "wayland" && !IsSet("WAYLAND_DISPLAY"))
+      continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0)
+      return true;
+    tried += (tried.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  } else {
+    error = "no display could be used (" + tried + ")";
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Open(std::string& error) {
@@ -51,10 +90,8 @@ std::unique_ptr<SdlHost> SdlHost::Open(std::string& error) {
 }
 
 bool SdlHost::Create(std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = SDL_GetError();
+  if (!InitVideo(error))
     return false;
-  }
   int scale = 1;
   SDL_Rect desktop;
   if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
@@ -228,6 +265,7 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
   const machine::PcKey key = PcKeyForScancode(scancode);
   if (key == machine::PcKey::kNone)
     return;
+  sampler_.Wake();
   const auto index = static_cast<size_t>(key);
   if (down) {
     held_.set(index);
@@ -275,8 +313,8 @@ void SdlHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {
 
 // --- Frames ---------------------------------------------------------------------------------
 
-bool SdlHost::WantsFrame(uint64_t /*frameNumber*/) {
-  return !minimized_;
+bool SdlHost::WantsFrame(uint64_t frameNumber) {
+  return !minimized_ && (needsRedraw_ || sampler_.Wants(frameNumber));
 }
 
 void SdlHost::PresentFrame(const machine::Frame& frame) {
@@ -288,6 +326,7 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
   // spend the host's time.
   const bool same = haveFrame_ && frame.width == shown_.width && frame.height == shown_.height &&
                     frame.rgba == shown_.rgba;
+  sampler_.Seen(!same);
   if (same && !needsRedraw_)
     return;
   if (!same) {

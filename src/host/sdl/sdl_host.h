@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/headless/closing.h"
+#include "host/sdl/frame_sampler.h"
 #include "host/sdl/square_wave.h"
 #include "machine/host.h"
 
@@ -56,6 +57,7 @@ class SdlHost final : public machine::Host {
   int scaledHeight_ = 0;
   bool renderTargets_ = false;
 
+  FrameSampler sampler_;
   machine::Frame shown_;  // the frame on screen, kept for redrawing
   bool haveFrame_ = false;
   bool needsRedraw_ = false;

@@ -1,0 +1,16 @@
+# The window front end under a virtual X server, with real key events (tests/host/window_test.sh).
+# The test skips itself (exit code 77) where Xvfb or xdotool is missing.
+find_package(X11)
+if(X11_FOUND AND TARGET zentil)
+  add_executable(window_probe tests/host/window_probe.c)
+  target_link_libraries(window_probe PRIVATE X11::X11)
+  add_test(NAME WindowFrontEnd.UnderXvfb
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/host/window_test.sh $<TARGET_FILE:zentil>
+                   $<TARGET_FILE:window_probe>)
+  set_tests_properties(WindowFrontEnd.UnderXvfb PROPERTIES
+    SKIP_RETURN_CODE 77
+    TIMEOUT 240
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/host/lsan.supp:print_suppressions=0")
+else()
+  message(STATUS "No X11 development files: the window test is left out")
+endif()

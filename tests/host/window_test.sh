@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The window front end under a virtual X server, driven by real key events: without a display it
+# says so and fails; with one it presents frames, keys typed into the window reach the BIOS
+# keyboard buffer (the demonstration reports each key it reads through DOS console output, which
+# the front end mirrors to standard output), and closing the window ends the program the orderly
+# way with exit code 0.
+#
+# usage: window_test.sh ZENTIL WINDOW_PROBE
+# Exits 77 (skipped) when Xvfb or xdotool is missing. Every wait is bounded.
+set -u
+
+zentil=$(realpath "$1")
+probe=$(realpath "$2")
+readonly skipped=77
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "window test: $tool is not installed; skipped (scripts/install-deps installs it)"
+    exit $skipped
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+zentil_pid=""
+
+cleanup() {
+  if [ -n "$zentil_pid" ] && kill -0 "$zentil_pid" 2>/dev/null; then
+    kill -KILL "$zentil_pid" 2>/dev/null
+    wait "$zentil_pid" 2>/dev/null
+  fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "window test: FAILED: $*"
+  for log in "$work"/*.out "$work"/*.err "$work"/xvfb.log; do
+    [ -s "$log" ] || continue
+    echo "--- $(basename "$log")"
+    tail -n 40 "$log"
+  done
+  exit 1
+}
+
+# Runs "$@" every fifth of a second until it succeeds or `seconds` have passed.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
+
+# --- Without a display: one clear line and a non-zero exit code -------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 "$zentil" --dir "$work" \
+  >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+status=$?
+[ $status -ne 0 ] || fail "without a display zentil exited with 0"
+[ $status -ne 124 ] || fail "without a display zentil did not end"
+grep -q '^zentil: cannot open a window: ' "$work/nodisplay.err" ||
+  fail "without a display zentil did not say that it cannot open a window"
+[ "$(grep -c 'cannot open a window' "$work/nodisplay.err")" -eq 1 ] ||
+  fail "the message came more than once"
+
+# --- A virtual X server on a free display ------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+
+# --- The window ------------------------------------------------------------------------------
+(cd "$work" && exec timeout 120 "$zentil" --demo) >"$work/zentil.out" 2>"$work/zentil.err" &
+zentil_pid=$!
+
+running() { kill -0 "$zentil_pid" 2>/dev/null; }
+
+window=""
+find_window() {
+  running || fail "zentil ended before its window appeared"
+  window=$(xdotool search --onlyvisible --name '^ZENTiL$' 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
+wait_for 30 find_window || fail "no window appeared"
+
+# A frame has been presented when the window shows more than black: the demonstration draws
+# light grey on blue with a row of sixteen colours.
+shows_a_frame() {
+  running || fail "zentil ended while its window was open"
+  local width height lit colours
+  read -r width height lit colours < <("$probe" pixels "$window" 2>/dev/null) || return 1
+  [ "${colours:-0}" -ge 4 ] && [ "${lit:-0}" -gt $((width * height / 4)) ]
+}
+wait_for 30 shows_a_frame || fail "the window never showed a frame"
+
+# Without a window manager nobody gives the window the keyboard; do it by hand.
+xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
+xdotool key --delay 120 a shift+a Up || fail "xdotool could not type"
+
+reported() { grep -Eq "$1" "$work/zentil.out"; }
+reported_while_running() {
+  running || reported "$1" || fail "zentil ended while keys were typed"
+  reported "$1"
+}
+wait_for 30 reported_while_running "^Key 1E61h 'a'$" || fail "the key a did not reach the BIOS buffer"
+wait_for 10 reported_while_running "^Key 1E41h 'A'$" || fail "Shift+A did not reach the BIOS buffer"
+wait_for 10 reported_while_running "^Key 48(00|E0)h$" || fail "the grey Up key did not reach the BIOS buffer"
+
+# --- Closing the window: the orderly end ------------------------------------------------------
+"$probe" close "$window" || fail "cannot ask the window to close"
+ended() { ! running; }
+wait_for 30 ended || fail "closing the window did not end the program"
+wait "$zentil_pid"
+status=$?
+zentil_pid=""
+[ $status -eq 0 ] || fail "closing the window ended with exit code $status, not 0"
+reported "demonstration ended" || fail "the program did not take its orderly way out"
+
+echo "window test: passed"
