@@ -1,5 +1,6 @@
 // zentil: the program in a window.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "host/headless/options.h"
 #include "host/headless/runner.h"
 #include "host/sdl/sdl_host.h"
+#include "host/sdl/xms_environment.h"
 #include "shell/demo.h"
 #include "shell/main_program.h"
 
@@ -21,7 +23,7 @@ constexpr int kExitUsage = 2;
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const auto parsed = zentil::host::ParseWindowArgs(args);
+  auto parsed = zentil::host::ParseWindowArgs(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "zentil: %s\n%s", parsed.error.c_str(),
                  zentil::host::WindowUsage().c_str());
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
   if (parsed.options.help) {
     std::fputs(zentil::host::WindowUsage().c_str(), stdout);
     return 0;
+  }
+  if (std::string e = zentil::host::ApplyXmsEnvironment(
+          std::getenv(zentil::host::kXmsEnvironmentVariable), args, parsed.options.run);
+      !e.empty()) {
+    std::fprintf(stderr, "zentil: %s\n", e.c_str());
+    return kExitUsage;
   }
   if (std::string e = zentil::host::CheckStartDirectory(parsed.options.run); !e.empty()) {
     std::fprintf(stderr, "zentil: %s\n", e.c_str());
