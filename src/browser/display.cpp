@@ -1,5 +1,7 @@
 #include "browser/display.h"
 
+#include <algorithm>
+
 #include "browser/file_list.h"
 #include "platform/vga.h"
 #include "platform/video_memory.h"
@@ -13,11 +15,6 @@ namespace {
 constexpr uint32_t kColumns = 80;
 constexpr char kLeftHalfBlock = '\xDD';
 constexpr char kRightHalfBlock = '\xDE';
-
-void PutChar(uint8_t c) {
-  const char ch = static_cast<char>(c);
-  PutText(std::string_view(&ch, 1));
-}
 
 void StepBusyLight() {
   const auto step = [](const std::array<DacTarget, 3>& targets) {
@@ -44,19 +41,21 @@ void DrawListRow(const FileEntry& e, uint8_t row, bool selected) {
   const char start[3] = {kLeftHalfBlock, ' ', ' '};
   PutText(std::string_view(start, 3));
   SetTextForeground(selected ? 15 : 7);
-  PutChar(static_cast<uint8_t>(e.kind >> 8));
-  PutChar(static_cast<uint8_t>(e.kind & 0xFF));
-  PutText(" ");
+  const char pictogram[3] = {static_cast<char>(e.kind >> 8), static_cast<char>(e.kind & 0xFF), ' '};
+  PutText(std::string_view(pictogram, 3));
   // The full widths, whatever the stored lengths: a cleared entry draws as blanks.
   PutText(std::string_view(e.name.chars.data(), e.name.chars.size()));
   PutText(std::string_view(e.title.chars.data(), e.title.chars.size()));
   // Control characters 1 to 30 in the author are left out, and the rest moves left; NUL shows
   // as a blank in the browser font.
+  std::array<char, kAuthorWidth> author;
+  size_t shown = 0;
   for (const char c : e.author.chars) {
     const auto b = static_cast<uint8_t>(c);
     if (b == 0 || b > 30)
-      PutChar(b);
+      author[shown++] = c;
   }
+  PutText(std::string_view(author.data(), shown));
   SetTextForeground(0);
   const char end[4] = {' ', ' ', ' ', kRightHalfBlock};
   PutText(std::string_view(end, 4));
@@ -78,15 +77,19 @@ void SetTextPosition(uint8_t column, uint8_t row) {
 }
 
 void PutText(std::string_view text) {
+  // The cells of the whole string go to text memory in one copy; memory is linear, so a string
+  // that runs past column 79 continues on the next row as cell by cell writes would.
+  std::array<uint8_t, 2 * 255> cells;
+  const size_t length = std::min(text.size(), size_t{255});
   const auto attribute =
       static_cast<uint8_t>(Settings.textBackground * 16 + Settings.textForeground);
-  const uint32_t start = Settings.textRow * kColumns + Settings.textColumn;
-  for (size_t i = 1; i <= text.size(); ++i) {
-    const auto cell = static_cast<uint32_t>(start + i);
-    PokeText(cell * 2, static_cast<uint8_t>(text[i - 1]));
-    PokeText(cell * 2 + 1, attribute);
+  for (size_t i = 0; i < length; ++i) {
+    cells[2 * i] = static_cast<uint8_t>(text[i]);
+    cells[2 * i + 1] = attribute;
   }
-  Settings.textColumn = static_cast<uint8_t>(Settings.textColumn + text.size());
+  const uint32_t first = Settings.textRow * kColumns + Settings.textColumn + 1;
+  CopyToText(first * 2, cells.data(), 2 * length);
+  Settings.textColumn = static_cast<uint8_t>(Settings.textColumn + length);
 }
 
 void PaintFrame() {

@@ -160,9 +160,8 @@ void BuildList() {
   FileListRecord& list = FileList;
   DriveTable drives;
   QueryDrives(drives);
-  // Every present drive keeps its entry, and one place stays free for the marker of a cut list;
-  // directories and files share the rest.
-  const int room = kFileListCapacity - PresentDrives(drives) - 1;
+  // Every present drive keeps its entry; directories and files share the rest.
+  const int room = kFileListCapacity - PresentDrives(drives);
   list.dropped = 0;
   std::array<char, 256> path{};
   SearchRec rec;
@@ -194,9 +193,16 @@ void BuildList() {
     AppendWithin(list, room, PlainFileEntry(rec.name.View()));
     FindNext(rec);
   }
-  list.lastFile = static_cast<int16_t>(list.count - 1);
   if (Settings.sortMode == 1)
-    SortNames(list, list.firstFile, list.lastFile);
+    SortNames(list, list.firstFile, list.count - 1);
+  // A cut list gives its last place before the drives to a marker that says how many entries
+  // are missing: the last file, or the last directory when no file fitted.
+  if (list.dropped > 0) {
+    --list.count;
+    ++list.dropped;
+    list.firstFile = std::min(list.firstFile, list.count);
+  }
+  list.lastFile = static_cast<int16_t>(list.count - 1);
 
   // The pictograms go by the names, so they are given only after the sort.
   for (int i = list.firstFile; i <= list.lastFile; ++i)

@@ -174,6 +174,10 @@ const FileEntry& EntryUnderCursor() {
 
 void BrowserPass() {
   WaitVerticalRetrace();
+  BrowserPassAfterRetrace();
+}
+
+void BrowserPassAfterRetrace() {
   DrawStatusLine();
   DrawListWindow();
   Act(ReadKeyCode());

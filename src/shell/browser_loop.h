@@ -59,7 +59,10 @@ const FileEntry& EntryUnderCursor();
 // Runs passes until `quitRequested` is set, then returns for the shutdown.
 void RunBrowser();
 
-// One pass of the loop, for the loop itself and for measuring it.
+// One pass of the loop: the wait for the vertical retrace, then the rest of the pass.
 void BrowserPass();
+// What a pass does after the retrace: redraw, one key, the wraps and, while a scan is pending,
+// one scan step.
+void BrowserPassAfterRetrace();
 
 }  // namespace zentil

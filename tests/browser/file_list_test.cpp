@@ -288,15 +288,35 @@ TEST(BuildList, ACutListKeepsTheDrivesAndSaysHowManyAreMissing) {
   EXPECT_EQ(Settings.browserState, 0);
 }
 
-TEST(BuildList, ExactlyFullWithoutCuttingNeedsNoMarker) {
+TEST(BuildList, ExactlyFullNeedsNoMarker) {
   TempFolder folder;
-  for (int i = 0; i < 398; ++i)
+  for (int i = 0; i < 399; ++i)
     folder.Write("F" + std::to_string(1000 + i), Bytes(4));
   BrowserSession session(folder);
   ScanStep();
-  EXPECT_EQ(FileList.count, 399);
+  EXPECT_EQ(FileList.count, kFileListCapacity);
   EXPECT_EQ(FileList.dropped, 0);
-  EXPECT_EQ(NameOf(FileList.entries[398]), "C:           ");
+  EXPECT_EQ(FileList.lastFile, 398);
+  EXPECT_EQ(NameOf(FileList.entries[398]), "F1398");
+  EXPECT_EQ(NameOf(FileList.entries[399]), "C:           ");
+}
+
+TEST(BuildList, DirectoriesThatFillTheListLeaveNoPlaceForFiles) {
+  TempFolder folder;
+  for (int i = 0; i < 401; ++i)
+    folder.MakeFolder("D" + std::to_string(1000 + i));
+  folder.Write("A.ANS", Bytes(4));
+  BrowserSession session(folder);
+  ScanAll();
+  ASSERT_EQ(FileList.count, kFileListCapacity);
+  EXPECT_EQ(FileList.firstFile, 398);
+  EXPECT_EQ(FileList.lastFile, 397);  // no files
+  EXPECT_EQ(FileList.dropped, 4);     // three directories and the file
+  EXPECT_EQ(NameOf(FileList.entries[397]), "D1397");
+  EXPECT_EQ(FileList.entries[397].kind, kKindDirectory);
+  EXPECT_EQ(FileList.entries[398].title.Str(), "... 4 more not listed" + std::string(14, ' '));
+  EXPECT_EQ(NameOf(FileList.entries[399]), "C:           ");
+  EXPECT_EQ(Settings.browserState, 0);
 }
 
 TEST(FillNextSauce, ReadsOneFileAPassInListOrderAndKeepsBlanksWithoutARecord) {
