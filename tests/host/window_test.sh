@@ -3,7 +3,7 @@
 # says so and fails; with one it presents frames, keys typed into the window reach the BIOS
 # keyboard buffer (the demonstration reports each key it reads through DOS console output, which
 # the front end mirrors to standard output), and closing the window ends the program the orderly
-# way with exit code 0.
+# way with exit code 0, both the demonstration's (--demo) and the program's own.
 #
 # usage: window_test.sh ZENTIL WINDOW_PROBE
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Every wait is bounded.
@@ -122,5 +122,17 @@ status=$?
 zentil_pid=""
 [ $status -eq 0 ] || fail "closing the window ended with exit code $status, not 0"
 reported "demonstration ended" || fail "the program did not take its orderly way out"
+
+# --- The program itself: closing its window ends it the orderly way too --------------------------
+(cd "$work" && exec timeout 120 "$zentil") >"$work/program.out" 2>"$work/program.err" &
+zentil_pid=$!
+wait_for 30 find_window || fail "the program's window did not appear"
+wait_for 30 shows_a_frame || fail "the program's window never showed a frame"
+"$probe" close "$window" || fail "cannot ask the program's window to close"
+wait_for 30 ended || fail "closing the window did not end the program"
+wait "$zentil_pid"
+status=$?
+zentil_pid=""
+[ $status -eq 0 ] || fail "closing the program's window ended with exit code $status, not 0"
 
 echo "window test: passed"

@@ -1,0 +1,209 @@
+// The headless front end end to end: the text mode demonstration and the program on a whole
+// machine, driven by key scripts, and the zentil-headless command itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_host.h"
+#include "host/headless/runner.h"
+#include "host/headless/script.h"
+#include "shell/demo.h"
+#include "shell/main_program.h"
+
+namespace zentil::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zentil-run-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  // Runs `entry` on a fresh machine started in the test's directory, with `script`.
+  int Run(ProgramEntry entry, const std::string& script, uint64_t maxFrames = 5000,
+          uint32_t xmsKb = 65535) {
+    const ParsedScript parsed = ParseScript(script);
+    EXPECT_EQ(parsed.error, "") << script;
+    console_.str("");
+    messages_.str("");
+    HeadlessHost host(ScheduleScript(parsed.commands), maxFrames, console_, messages_);
+    machine::MachineConfig config = MakeMachineConfig(RunOptions{dir_.string(), xmsKb});
+    config.useMountTable = false;
+    const int code = RunProgram(config, host, entry);
+    host.ReportUnfinished();
+    return code;
+  }
+
+  fs::path dir_;
+  std::ostringstream console_;
+  std::ostringstream messages_;
+};
+
+TEST_F(HeadlessRunTest, TheDemonstrationShowsTheFourTextSetUps) {
+  const std::string script = "wait 3; screen " + Path("1.txt") + "; key Space; wait 3; screen " +
+                             Path("2.txt") + "; key Space; wait 3; screen " + Path("3.txt") +
+                             "; key Space; wait 3; screen " + Path("4.txt") + "; key Esc";
+  EXPECT_EQ(Run(&RunDemo, script), 0);
+  struct Case {
+    const char* file;
+    size_t rows;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {"1.txt", 25, "80 x 25 text, 8x16 font, 400 lines"},
+      {"2.txt", 43, "80 x 43 text, 8x8 font, 350 lines"},
+      {"3.txt", 50, "80 x 50 text, 8x8 font, 400 lines"},
+      {"4.txt", 25, "40 x 25 text, 8x16 font, 400 lines"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = Lines(Read(Path(c.file)));
+    ASSERT_EQ(lines.size(), c.rows) << c.file;
+    EXPECT_NE(lines[0].find("ZENTiL text modes"), std::string::npos) << c.file;
+    EXPECT_NE(lines[1].find(c.heading), std::string::npos) << c.file << ": " << lines[1];
+    // The glyph table: code 1 (☺) opens its first row, ▓ (B2h) shows in the twelfth.
+    EXPECT_NE(lines[4].find("\u263A"), std::string::npos) << c.file;
+    EXPECT_NE(lines[15].find("\u2593"), std::string::npos) << c.file;
+  }
+  EXPECT_NE(console_.str().find("ZENTiL text mode demonstration ended.\n"), std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, ScriptedKeysReachTheBiosAsTheUsLayoutTypesThem) {
+  EXPECT_EQ(Run(&RunDemo, "wait 2; type aZ!; key Up F1 NumLock KP5 Enter; wait 2; key Esc"), 0);
+  const std::vector<std::string> expected = {
+      "Key 1E61h 'a'", "Key 2C5Ah 'Z'", "Key 0221h '!'", "Key 4800h",
+      "Key 3B00h",     "Key 4C35h '5'", "Key 1C0Dh",     "ZENTiL text mode demonstration ended.",
+  };
+  EXPECT_EQ(Lines(console_.str()), expected) << console_.str();
+}
+
+TEST_F(HeadlessRunTest, AHeldKeyRepeats) {
+  // About 1.4 s of holding: the first press, then repeats after the typematic delay.
+  EXPECT_EQ(Run(&RunDemo, "wait 2; hold x 100; wait 2; key Esc"), 0);
+  const size_t presses = Count(console_.str(), "Key 2D78h 'x'");
+  EXPECT_GE(presses, 3u) << console_.str();
+  EXPECT_LE(presses, 40u) << console_.str();
+}
+
+TEST_F(HeadlessRunTest, CloseEndsTheProgramTheOrderlyWay) {
+  EXPECT_EQ(Run(&RunDemo, "wait 10; close"), 0);
+  EXPECT_NE(console_.str().find("demonstration ended"), std::string::npos);
+  EXPECT_EQ(Run(&ProgramMain, "wait 30; close"), 0);
+}
+
+TEST_F(HeadlessRunTest, AProgramThatDoesNotEndStopsAtTheFrameLimit) {
+  EXPECT_EQ(Run(&RunDemo, "wait 5; key a", 40), kExitFrameLimit);
+  EXPECT_EQ(messages_.str(), "zentil-headless: the program did not end within 40 frames\n");
+  EXPECT_NE(console_.str().find("Key 1E61h 'a'"), std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, TheProgramGetsTheExtendedMemoryAsked) {
+  // Without an XMS driver the program ends with code 4.
+  EXPECT_EQ(Run(&ProgramMain, "", 5000, 0), 4);
+}
+
+TEST_F(HeadlessRunTest, RunsAreTheSameFrameForFrame) {
+  auto capture = [&](const std::string& tag) {
+    const std::string script = "wait 4; key Space; wait 3; type q; wait 2; shot " +
+                               Path(tag + ".png") + "; vram " + Path(tag + ".bin") + "; key Esc";
+    EXPECT_EQ(Run(&RunDemo, script), 0);
+    return Read(Path(tag + ".png")) + Read(Path(tag + ".bin"));
+  };
+  const std::string first = capture("first");
+  ASSERT_GT(first.size(), 0x8000u);
+  EXPECT_EQ(capture("second"), first);
+}
+
+// --- The command ---------------------------------------------------------------------------
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error
+};
+
+Outcome Command(const std::string& arguments, const std::string& input = "") {
+  std::string command = std::string(ZENTIL_BINARY_DIR) + "/zentil-headless " + arguments;
+  if (!input.empty())
+    command = "printf '%s' '" + input + "' | " + command;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  Outcome outcome;
+  if (pipe == nullptr)
+    return outcome;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    outcome.output.append(buffer, n);
+  }
+  const int status = ::pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+TEST(HeadlessCommand, AnswersEachKindOfCommandLine) {
+  const std::string dir = fs::temp_directory_path().string();
+  struct Case {
+    std::string arguments;
+    std::string input;
+    int exitCode;
+    std::string output;  // a part of what it prints
+  };
+  const std::vector<Case> cases = {
+      {"--help", "", 0, "usage: zentil-headless"},
+      {"--frames 3", "", 2, "zentil-headless: unknown option '--frames'\nusage:"},
+      {"--dir /no/such/dir", "", 2, "zentil-headless: not a directory: /no/such/dir"},
+      {"--keys 'wait 1; jump'", "", 2, "zentil-headless: --keys: line 1: unknown command 'jump'"},
+      {"--script /no/such/script", "", 2, "zentil-headless: cannot read /no/such/script"},
+      {"--demo --dir " + dir + " --keys 'wait 3; type ok; key Esc'", "", 0, "Key 186Fh 'o'"},
+      {"--demo --dir " + dir + " --script -", "wait 2\ntype k\nkey Esc\n", 0, "Key 256Bh 'k'"},
+      {"--demo --dir " + dir + " --max-frames 20", "", 124,
+       "zentil-headless: the program did not end within 20 frames"},
+      {"--demo --dir " + dir + " --keys 'wait 2; shot /no/such/dir/a.png'", "", 1,
+       "zentil-headless: cannot"},
+      {"--xms 0 --dir " + dir, "", 4, ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Command(c.arguments, c.input);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.arguments << "\n"
+                                                                << outcome.output;
+  }
+}
+
+}  // namespace
+}  // namespace zentil::host
