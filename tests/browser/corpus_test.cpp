@@ -1,0 +1,122 @@
+// The directory scan over the shared corpus of real art files, whose SAUCE fields are listed in
+// its MANIFEST.tsv. Skipped where the corpus is not present.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/browser_session.h"
+#include "browser/file_list.h"
+
+namespace zentil {
+namespace {
+
+const std::filesystem::path kCorpus = "/work/shared/corpus";
+
+struct ManifestRow {
+  bool sauce = false;
+  std::string title;
+  std::string author;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, '\t');)
+    fields.push_back(f);
+  return fields;
+}
+
+// path -> row, with the columns found by the header's names.
+std::map<std::string, ManifestRow> ReadManifest() {
+  std::map<std::string, ManifestRow> rows;
+  std::ifstream in(kCorpus / "MANIFEST.tsv");
+  std::string line;
+  if (!std::getline(in, line))
+    return rows;
+  const std::vector<std::string> header = SplitTabs(line);
+  auto column = [&](const std::string& name) {
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (header[i] == name)
+        return i;
+    }
+    return header.size();
+  };
+  const size_t path = column("path"), sauce = column("sauce"), title = column("title"),
+               author = column("author");
+  while (std::getline(in, line)) {
+    std::vector<std::string> f = SplitTabs(line);
+    f.resize(header.size() + 1);
+    rows[f[path]] = {f[sauce] == "y", f[title], f[author]};
+  }
+  return rows;
+}
+
+std::string Trimmed(std::string_view s) {
+  const size_t end = s.find_last_not_of(std::string_view(" \0", 2));
+  return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
+}
+
+bool IsPlainAscii(const std::string& s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+      return false;
+  }
+  return true;
+}
+
+TEST(CorpusScan, EveryFileShowsTheTitleAndAuthorOfItsSauceRecord) {
+  if (!std::filesystem::is_regular_file(kCorpus / "MANIFEST.tsv"))
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  const std::map<std::string, ManifestRow> manifest = ReadManifest();
+  ASSERT_FALSE(manifest.empty());
+
+  // The corpus folder is drive C: here, so that the test never sees the rest of the host.
+  testing::TempFolder unused;
+  int compared = 0;
+  for (const auto& folder : std::filesystem::directory_iterator(kCorpus)) {
+    if (!folder.is_directory())
+      continue;
+    const std::string group = folder.path().filename().string();
+    testing::BrowserSession session(unused, "", [&](machine::MachineConfig& c) {
+      c.rootPath = kCorpus.string();
+      c.startDirectory = folder.path().string();
+    });
+    for (int steps = 0; steps < 1000; ++steps) {
+      ScanStep();
+      if (Settings.browserState == 0)
+        break;
+    }
+    ASSERT_EQ(Settings.browserState, 0) << group;
+    for (int i = FileList.firstFile; i <= FileList.lastFile; ++i) {
+      const FileEntry& e = FileList.entries[i];
+      const std::string name = testing::NameOf(e);
+      EXPECT_EQ(e.kind, FilePictogram(e.name)) << name;
+      const auto row = manifest.find(group + "/" + name);
+      if (row == manifest.end())
+        continue;  // a name the manifest spells otherwise
+      const ManifestRow& m = row->second;
+      if (!m.sauce) {
+        EXPECT_EQ(e.title.Str(), std::string(35, ' ')) << group << "/" << name;
+        EXPECT_EQ(e.author.Str(), std::string(20, ' ')) << group << "/" << name;
+        ++compared;
+        continue;
+      }
+      if (IsPlainAscii(m.title)) {
+        EXPECT_EQ(Trimmed(e.title.View()), Trimmed(m.title)) << group << "/" << name;
+      }
+      if (IsPlainAscii(m.author)) {
+        EXPECT_EQ(Trimmed(e.author.View()), Trimmed(m.author)) << group << "/" << name;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+}  // namespace
+}  // namespace zentil
