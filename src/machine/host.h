@@ -14,8 +14,9 @@ class Machine;
 struct Frame {
   int width = 0;
   int height = 0;
-  uint64_t number = 0;          // retrace count since the machine started
-  std::vector<uint32_t> rgba;   // 0xAABBGGRR in memory order R, G, B, A
+  uint64_t number = 0;         // retrace count since the machine started
+  uint64_t version = 0;        // grows with every scan-out; the same version is the same picture
+  std::vector<uint32_t> rgba;  // 0xAABBGGRR in memory order R, G, B, A
 
   uint32_t At(int x, int y) const { return rgba[static_cast<size_t>(y) * width + x]; }
 };

@@ -25,7 +25,8 @@ Machine::Machine(MachineConfig config, Host& host)
     : config_(std::move(config)), host_(host), ram_(kRamSize, 0) {
   // Every vector starts at an IRET, as a BIOS leaves the ones it does not use.
   const FarPtr iret = RegisterHandler(0xF000, [](Regs&) {});
-  for (int v = 0; v < 256; ++v) WriteVector(static_cast<uint8_t>(v), iret);
+  for (int v = 0; v < 256; ++v)
+    WriteVector(static_cast<uint8_t>(v), iret);
 
   pic_ = std::make_unique<Pic>(*this);
   pit_ = std::make_unique<Pit>(*this);
@@ -72,8 +73,7 @@ Handler* Machine::FindHandler(FarPtr target) {
 }
 
 FarPtr Machine::ReadVector(uint8_t vector) const {
-  return FarPtr::FromPacked(
-      (uint32_t{Read16(vector * 4u + 2)} << 16) | Read16(vector * 4u));
+  return FarPtr::FromPacked((uint32_t{Read16(vector * 4u + 2)} << 16) | Read16(vector * 4u));
 }
 
 void Machine::WriteVector(uint8_t vector, FarPtr value) {
@@ -85,7 +85,8 @@ void Machine::Int(uint8_t vector, Regs& regs) {
   Charge(kServiceCostTicks);
   const bool savedFlag = interruptFlag_;
   interruptFlag_ = false;
-  if (Handler* h = FindHandler(ReadVector(vector))) (*h)(regs);
+  if (Handler* h = FindHandler(ReadVector(vector)))
+    (*h)(regs);
   interruptFlag_ = savedFlag;
   SafePoint();
 }
@@ -94,13 +95,15 @@ void Machine::CallAsInterrupt(FarPtr target, Regs& regs) {
   // PUSHF; CALL FAR: the flags come back with the handler's IRET, the interrupt flag unchanged
   // on the way in.
   const bool savedFlag = interruptFlag_;
-  if (Handler* h = FindHandler(target)) (*h)(regs);
+  if (Handler* h = FindHandler(target))
+    (*h)(regs);
   interruptFlag_ = savedFlag;
 }
 
 void Machine::CallFar(FarPtr target, Regs& regs) {
   Charge(kServiceCostTicks);
-  if (Handler* h = FindHandler(target)) (*h)(regs);
+  if (Handler* h = FindHandler(target))
+    (*h)(regs);
   SafePoint();
 }
 
@@ -108,19 +111,24 @@ void Machine::Halt() {
   // Waiting for an interrupt that can never be taken would hang a real PC; here the clock still
   // moves to the next event, so a caller polling with interrupts off is not stuck forever.
   const uint64_t due = scheduler_.NextDue();
-  if (due == kNever) return;
-  if (host_.Clock() == ClockMode::kWallClock) host_.WaitUntil(*this, due);
+  if (due == kNever)
+    return;
+  if (host_.Clock() == ClockMode::kWallClock)
+    host_.WaitUntil(*this, due);
   scheduler_.AdvanceTo(due);
   SlowSafePoint();
 }
 
-void Machine::Terminate(int exitCode) { throw ProgramTerminated{exitCode}; }
+void Machine::Terminate(int exitCode) {
+  throw ProgramTerminated{exitCode};
+}
 
 // --- Safe points --------------------------------------------------------------------------------
 
 void Machine::SlowSafePoint() {
   if (scheduler_.Now() >= scheduler_.NextDue()) {
-    if (host_.Clock() == ClockMode::kWallClock) host_.WaitUntil(*this, scheduler_.NextDue());
+    if (host_.Clock() == ClockMode::kWallClock)
+      host_.WaitUntil(*this, scheduler_.NextDue());
     scheduler_.RunDue();
   }
   DeliverInterrupts();
@@ -130,14 +138,16 @@ void Machine::DeliverInterrupts() {
   interruptPending_ = false;
   while (interruptFlag_) {
     const int irq = pic_->Deliverable();
-    if (irq < 0) return;
+    if (irq < 0)
+      return;
     pic_->Acknowledge(irq);
     // The CPU takes the interrupt: flags pushed, IF cleared, the handler runs, IRET restores.
     // A handler that sets IF again may be entered by a higher level before it returns.
     ++deliveryDepth_;
     interruptFlag_ = false;
     Regs regs;
-    if (Handler* h = FindHandler(ReadVector(static_cast<uint8_t>(0x08 + irq)))) (*h)(regs);
+    if (Handler* h = FindHandler(ReadVector(static_cast<uint8_t>(0x08 + irq))))
+      (*h)(regs);
     interruptFlag_ = true;
     --deliveryDepth_;
   }
@@ -148,7 +158,8 @@ void Machine::DeliverInterrupts() {
 // --- Ports --------------------------------------------------------------------------------------
 
 void Machine::ClaimPorts(uint16_t first, uint16_t last, PortDevice* device) {
-  for (uint32_t p = first; p <= last && p < ports_.size(); ++p) ports_[p] = device;
+  for (uint32_t p = first; p <= last && p < ports_.size(); ++p)
+    ports_[p] = device;
 }
 
 uint8_t Machine::In8(uint16_t port) {
@@ -160,7 +171,8 @@ uint8_t Machine::In8(uint16_t port) {
 void Machine::Out8(uint16_t port, uint8_t value) {
   Charge(kPortCostTicks);
   PortDevice* d = port < ports_.size() ? ports_[port] : nullptr;
-  if (d) d->PortWrite(port, value);
+  if (d)
+    d->PortWrite(port, value);
 }
 
 void Machine::Out16(uint16_t port, uint16_t value) {
@@ -185,7 +197,8 @@ void Machine::Write8(uint32_t linear, uint8_t value) {
     return;
   }
   // The ROM area stays as it is.
-  if (linear < kVideoWindowStart) ram_[linear] = value;
+  if (linear < kVideoWindowStart)
+    ram_[linear] = value;
 }
 
 uint16_t Machine::Read16(uint32_t linear) const {
@@ -212,7 +225,8 @@ void Machine::ReadBlock(uint32_t linear, void* destination, size_t count) const 
     std::memcpy(out, &ram_[linear], count);
     return;
   }
-  for (size_t i = 0; i < count; ++i) out[i] = Read8(static_cast<uint32_t>(linear + i));
+  for (size_t i = 0; i < count; ++i)
+    out[i] = Read8(static_cast<uint32_t>(linear + i));
 }
 
 void Machine::WriteBlock(uint32_t linear, const void* source, size_t count) {
@@ -221,7 +235,12 @@ void Machine::WriteBlock(uint32_t linear, const void* source, size_t count) {
     std::memcpy(&ram_[linear], in, count);
     return;
   }
-  for (size_t i = 0; i < count; ++i) Write8(static_cast<uint32_t>(linear + i), in[i]);
+  if (linear >= kVideoWindowStart && linear + count <= kVideoWindowEnd) {
+    vga_->WriteBlock(linear - kVideoWindowStart, in, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    Write8(static_cast<uint32_t>(linear + i), in[i]);
 }
 
 }  // namespace zentil::machine

@@ -1,5 +1,7 @@
 #include "machine/vga/vga.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 namespace zentil::machine {
@@ -59,7 +61,13 @@ void Vga::OnRetraceStart() {
   Host& host = machine_.host();
   host.OnRetrace(machine_, frameNumber_);
   if (host.WantsFrame(frameNumber_)) {
-    ScanOut(frame_);
+    // An unchanged picture is scanned out again only where the cursor or blink phase turns.
+    if (pictureChanged_ || !frameScanned_ || frameNumber_ % kCursorHalfPeriodFrames == 0) {
+      ScanOut(frame_);
+      ++frame_.version;
+      pictureChanged_ = false;
+      frameScanned_ = true;
+    }
     host.PresentFrame(frame_);
   }
 }
@@ -128,6 +136,18 @@ uint8_t Vga::PortRead(uint16_t port) {
 }
 
 void Vga::PortWrite(uint16_t port, uint8_t value) {
+  // Selecting a colour register changes nothing on the screen; writing one changes it only when
+  // the colour differs. Any other register write may change the picture.
+  if (port == 0x3C9) {
+    const std::array<DacColour, 256> before = dac_.entries;
+    dac_.WriteData(value);
+    if (std::memcmp(before.data(), dac_.entries.data(), sizeof before) != 0)
+      pictureChanged_ = true;
+    return;
+  }
+  if (port != 0x3C7 && port != 0x3C8) {
+    pictureChanged_ = true;
+  }
   switch (port) {
     case 0x3C0:
       attr_.Write(value);
@@ -287,8 +307,51 @@ void Vga::MemWrite(uint32_t offset, uint8_t value) {
   }
   address &= kPlaneSize - 1;
   for (int p = 0; p < 4; ++p) {
-    if ((planes >> p) & 1)
-      planes_[p][address] = WritePlaneValue(p, value);
+    if ((planes >> p) & 1) {
+      const uint8_t v = WritePlaneValue(p, value);
+      if (planes_[p][address] != v) {
+        planes_[p][address] = v;
+        pictureChanged_ = true;
+      }
+    }
+  }
+}
+
+bool Vga::PlainWrites() const {
+  return gc_.graphicsMode.writeMode() == 0 && gc_.enableSetReset.enableSetReset() == 0 &&
+         gc_.dataRotate.rotateCount() == 0 &&
+         gc_.dataRotate.logicalOperation() == GraphicsController::LogicalOperation::kReplace &&
+         gc_.bitMask.raw == 0xFF;
+}
+
+void Vga::WriteBlock(uint32_t offset, const uint8_t* data, size_t count) {
+  uint32_t first = 0;
+  uint32_t last = 0;
+  const bool mapped = count > 0 && MapCpuAddress(offset, &first) &&
+                      MapCpuAddress(static_cast<uint32_t>(offset + count - 1), &last) &&
+                      last - first == count - 1;
+  if (!mapped || !PlainWrites() || seq_.memoryMode.chain4()) {
+    for (size_t i = 0; i < count; ++i)
+      MemWrite(static_cast<uint32_t>(offset + i), data[i]);
+    return;
+  }
+  const uint8_t mapMask = seq_.mapMask.planes();
+  const bool oddEven = !seq_.memoryMode.oddEvenDisabled();
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t a = first + static_cast<uint32_t>(i);
+    uint32_t address = a;
+    uint8_t planes = mapMask;
+    if (oddEven) {
+      address = a & ~1u;
+      planes &= (a & 1u) ? 0x0A : 0x05;
+    }
+    address &= kPlaneSize - 1;
+    for (int p = 0; p < 4; ++p) {
+      if (((planes >> p) & 1) && planes_[p][address] != data[i]) {
+        planes_[p][address] = data[i];
+        pictureChanged_ = true;
+      }
+    }
   }
 }
 

@@ -42,6 +42,10 @@ class Vga final : public PortDevice {
   // const only to the machine's memory interface.
   uint8_t MemRead(uint32_t offset) const;
   void MemWrite(uint32_t offset, uint8_t value);
+  // The same as `count` MemWrite calls at consecutive offsets, faster for the common case of plain
+  // writes (write mode 0, no set/reset, no rotation, replace, all bits), where the latches do not
+  // take part.
+  void WriteBlock(uint32_t offset, const uint8_t* data, size_t count);
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
 
@@ -49,6 +53,10 @@ class Vga final : public PortDevice {
   // Renders the current state as the monitor shows it: the displayed scan lines, each as wide as
   // the displayed dots (doubled where the dot clock is halved).
   void ScanOut(Frame& frame) const;
+  // Whether anything that the picture depends on may have changed since the last scan-out: a
+  // display memory byte, a register, a colour. Frames are scanned out afresh only then, or where
+  // the blink and cursor phases turn.
+  bool PictureChanged() const { return pictureChanged_; }
   // Vertical retraces since the machine started; the blink and cursor phases follow it.
   uint64_t FrameNumber() const { return frameNumber_; }
   // The timing in force for the current frame (taken from the registers at the last retrace).
@@ -69,6 +77,7 @@ class Vga final : public PortDevice {
 
  private:
   bool MapCpuAddress(uint32_t offset, uint32_t* windowOffset) const;
+  bool PlainWrites() const;
   uint8_t WritePlaneValue(int plane, uint8_t cpuData) const;
   bool CrtcAt(uint16_t port) const;
   void OnRetraceStart();
@@ -96,6 +105,8 @@ class Vga final : public PortDevice {
   // that the retraces keep the card's exact rate instead of drifting by the rounding.
   uint64_t periodRemainder_ = 0;
   Frame frame_;
+  bool pictureChanged_ = true;
+  bool frameScanned_ = false;
 };
 
 }  // namespace zentil::machine

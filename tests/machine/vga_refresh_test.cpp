@@ -1,0 +1,162 @@
+// Block writes into display memory and the scan-out of changed pictures only.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "machine/machine.h"
+#include "machine/vga/vga.h"
+
+namespace zentil::machine {
+namespace {
+
+MachineConfig TestConfig() {
+  MachineConfig c;
+  c.useMountTable = false;
+  c.xmsKb = 0;
+  return c;
+}
+
+void SetMode(Machine& pc, uint8_t mode) {
+  Regs r;
+  r.ax = mode;
+  pc.Int(0x10, r);
+}
+
+struct BlockWriteCase {
+  const char* name;
+  uint8_t mode;
+  uint32_t linear;
+  bool enableSetReset;  // set/reset on: the block write must take the slow path
+};
+
+TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
+  const BlockWriteCase cases[] = {
+      {"text odd/even", 0x03, 0xB8000, false},
+      {"planar", 0x12, 0xA0000, false},
+      {"planar with set/reset", 0x12, 0xA0000, true},
+      {"chained 256 colours", 0x13, 0xA0000, false},
+  };
+  std::vector<uint8_t> data(1000);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (const BlockWriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Machine block(TestConfig(), host);
+    Machine single(TestConfig(), host);
+    for (Machine* pc : {&block, &single}) {
+      SetMode(*pc, c.mode);
+      if (c.enableSetReset) {
+        pc->Out16(0x3CE, 0x0F01);  // enable set/reset on all planes
+        pc->Out16(0x3CE, 0x0500);  // set/reset colour 5
+      }
+    }
+    block.WriteBlock(c.linear + 3, data.data(), data.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+      single.Write8(static_cast<uint32_t>(c.linear + 3 + i), data[i]);
+    }
+    for (int p = 0; p < 4; ++p) {
+      EXPECT_EQ(0, std::memcmp(block.vga().Plane(p), single.vga().Plane(p), Vga::kPlaneSize))
+          << "plane " << p;
+    }
+  }
+}
+
+// Counts the pictures it is handed and remembers their versions.
+struct FrameCounter : Host {
+  bool WantsFrame(uint64_t) override { return true; }
+  void PresentFrame(const Frame& frame) override {
+    ++presented;
+    version = frame.version;
+  }
+  int presented = 0;
+  uint64_t version = 0;
+};
+
+// Lets the next retrace pass and returns the version of the picture it presented.
+uint64_t NextFrameVersion(Machine& pc, FrameCounter& host) {
+  const int before = host.presented;
+  while (host.presented == before)
+    pc.Halt();
+  return host.version;
+}
+
+// Moves to a frame just after a cursor phase turn, so the next seven frames have no reason of
+// their own to be scanned out again.
+void SkipToPhaseStart(Machine& pc, FrameCounter& host) {
+  do {
+    NextFrameVersion(pc, host);
+  } while (pc.vga().FrameNumber() % Vga::kCursorHalfPeriodFrames != 0);
+}
+
+struct RefreshCase {
+  const char* name;
+  void (*action)(Machine&);
+  bool changes;
+};
+
+TEST(VgaRefresh, OnlyAChangedPictureIsScannedOutAgain) {
+  const RefreshCase cases[] = {
+      {"nothing", [](Machine&) {}, false},
+      {"the same text bytes",
+       [](Machine& pc) {
+         const uint8_t cell[2] = {pc.Read8(0xB8000), pc.Read8(0xB8001)};
+         pc.WriteBlock(0xB8000, cell, 2);
+         pc.Write8(0xB8002, pc.Read8(0xB8002));
+       },
+       false},
+      {"the same colour",
+       [](Machine& pc) {
+         pc.Out8(0x3C7, 1);
+         const uint8_t r = pc.In8(0x3C9), g = pc.In8(0x3C9), b = pc.In8(0x3C9);
+         pc.Out8(0x3C8, 1);
+         pc.Out8(0x3C9, r);
+         pc.Out8(0x3C9, g);
+         pc.Out8(0x3C9, b);
+       },
+       false},
+      {"another character", [](Machine& pc) { pc.Write8(0xB8000, 'Z'); }, true},
+      {"a block of new cells",
+       [](Machine& pc) {
+         const uint8_t cells[4] = {'A', 0x1E, 'B', 0x2F};
+         pc.WriteBlock(0xB8000 + 160, cells, 4);
+       },
+       true},
+      {"another colour",
+       [](Machine& pc) {
+         pc.Out8(0x3C8, 1);
+         pc.Out8(0x3C9, 63);
+         pc.Out8(0x3C9, 0);
+         pc.Out8(0x3C9, 0);
+       },
+       true},
+      {"the preset row scan", [](Machine& pc) { pc.Out16(0x3D4, 0x0308); }, true},
+  };
+  for (const RefreshCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameCounter host;
+    Machine pc(TestConfig(), host);
+    SkipToPhaseStart(pc, host);
+    const uint64_t still = host.version;
+    c.action(pc);
+    const uint64_t next = NextFrameVersion(pc, host);
+    EXPECT_EQ(next != still, c.changes);
+  }
+}
+
+TEST(VgaRefresh, AStillPictureIsScannedOutWhereTheCursorAndBlinkPhasesTurn) {
+  FrameCounter host;
+  Machine pc(TestConfig(), host);
+  SkipToPhaseStart(pc, host);
+  const uint64_t still = host.version;
+  for (uint64_t i = 1; i < Vga::kCursorHalfPeriodFrames; ++i) {
+    EXPECT_EQ(NextFrameVersion(pc, host), still);
+  }
+  EXPECT_NE(NextFrameVersion(pc, host), still);
+}
+
+}  // namespace
+}  // namespace zentil::machine
