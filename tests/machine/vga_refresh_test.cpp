@@ -158,5 +158,21 @@ TEST(VgaRefresh, AStillPictureIsScannedOutWhereTheCursorAndBlinkPhasesTurn) {
   EXPECT_NE(NextFrameVersion(pc, host), still);
 }
 
+// A host that asks for frames now and then gets the blink phase of the frame it asks for, not that
+// of the last picture it was given.
+struct OccasionalHost : Host {
+  bool WantsFrame(uint64_t frameNumber) override { return frameNumber == 3 || frameNumber == 21; }
+  void PresentFrame(const Frame& frame) override { versions.push_back(frame.version); }
+  std::vector<uint64_t> versions;
+};
+
+TEST(VgaRefresh, AFrameAskedForInAnotherBlinkPhaseIsScannedAfresh) {
+  OccasionalHost host;
+  Machine pc(TestConfig(), host);
+  while (host.versions.size() < 2)
+    pc.Halt();
+  EXPECT_NE(host.versions[0], host.versions[1]);
+}
+
 }  // namespace
 }  // namespace zentil::machine

@@ -61,12 +61,14 @@ void Vga::OnRetraceStart() {
   Host& host = machine_.host();
   host.OnRetrace(machine_, frameNumber_);
   if (host.WantsFrame(frameNumber_)) {
-    // An unchanged picture is scanned out again only where the cursor or blink phase turns.
-    if (pictureChanged_ || !frameScanned_ || frameNumber_ % kCursorHalfPeriodFrames == 0) {
+    // An unchanged picture is scanned out again only in another cursor or blink phase.
+    const uint64_t phase = frameNumber_ / kCursorHalfPeriodFrames;
+    if (pictureChanged_ || !frameScanned_ || phase != scannedPhase_) {
       ScanOut(frame_);
       ++frame_.version;
       pictureChanged_ = false;
       frameScanned_ = true;
+      scannedPhase_ = phase;
     }
     host.PresentFrame(frame_);
   }

@@ -107,6 +107,7 @@ class Vga final : public PortDevice {
   Frame frame_;
   bool pictureChanged_ = true;
   bool frameScanned_ = false;
+  uint64_t scannedPhase_ = 0;  // frame number / cursor half period at the last scan-out
 };
 
 }  // namespace zentil::machine
