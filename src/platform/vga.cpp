@@ -99,6 +99,12 @@ void SetPresetRowScan(uint8_t rows) {
   pc.Out8(kCrtcData, rows);
 }
 
+void SetRowOffset(uint8_t words) {
+  machine::Machine& pc = Pc();
+  pc.Out8(kCrtcIndex, 0x13);
+  pc.Out8(kCrtcData, words);
+}
+
 void PutPlanarPixel(uint16_t x, uint16_t y, uint8_t colour) {
   machine::Machine& pc = Pc();
   pc.Out8(kGraphicsIndex, 0x01);  // Enable Set/Reset: all four planes from Set/Reset

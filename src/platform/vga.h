@@ -37,6 +37,9 @@ void WriteDacTable(const DacTable& table);
 void SetHorizontalPanning(uint8_t pixels);
 // CRTC register 08h.
 void SetPresetRowScan(uint8_t rows);
+// CRTC register 13h (Offset): the words from the start of one text row to the next, 40 (28h) in
+// the 80-column modes.
+void SetRowOffset(uint8_t words);
 // In mode 12h: sets pixel (x, y) to `colour` 0..15, leaving the other pixels of its byte.
 void PutPlanarPixel(uint16_t x, uint16_t y, uint8_t colour);
 
