@@ -7,10 +7,19 @@ if(X11_FOUND AND TARGET zentil)
   add_test(NAME WindowFrontEnd.UnderXvfb
            COMMAND ${CMAKE_SOURCE_DIR}/tests/host/window_test.sh $<TARGET_FILE:zentil>
                    $<TARGET_FILE:window_probe>)
+  set(window_test_environment
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/host/lsan.supp:print_suppressions=0")
+  if(ZENTIL_SANITIZE)
+    # Without a GPU, SDL's OpenGL renderer runs on Mesa's software driver, which the GL library
+    # unloads at exit: the leak checker then sees the driver's own allocations from a module it
+    # cannot name, and no suppression can reach them. SDL's software renderer draws the same
+    # frames without loading it.
+    list(APPEND window_test_environment SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
+  endif()
   set_tests_properties(WindowFrontEnd.UnderXvfb PROPERTIES
     SKIP_RETURN_CODE 77
     TIMEOUT 240
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/host/lsan.supp:print_suppressions=0")
+    ENVIRONMENT "${window_test_environment}")
 else()
   message(STATUS "No X11 development files: the window test is left out")
 endif()

@@ -117,21 +117,27 @@ bool SdlHost::Create(std::string& error) {
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
 
-  // The sound is optional: without a device the bell is silent and nothing else changes.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{};
-    want.freq = 48000;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = &SdlHost::AudioCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (audioDevice_ != 0)
-      wave_ = std::make_unique<SquareWave>(have.freq);
-  }
   return true;
+}
+
+// The sound is opened when the speaker first sounds, not before: most runs never beep, and a
+// machine without a sound device would otherwise have its sound library complain on the terminal
+// at every start. Without a device the bell is silent and nothing else changes.
+void SdlHost::OpenAudio() {
+  audioTried_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    return;
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = &SdlHost::AudioCallback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (audioDevice_ != 0)
+    wave_ = std::make_unique<SquareWave>(have.freq);
 }
 
 SdlHost::~SdlHost() {
@@ -395,6 +401,8 @@ void SdlHost::Draw() {
 // --- Sound and console ----------------------------------------------------------------------
 
 void SdlHost::Speaker(bool on, double hz) {
+  if (on && !audioTried_)
+    OpenAudio();
   if (audioDevice_ == 0)
     return;
   SDL_LockAudioDevice(audioDevice_);

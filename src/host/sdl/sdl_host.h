@@ -47,6 +47,7 @@ class SdlHost final : public machine::Host {
   void SyncNumLock(machine::Machine& machine);
   void Draw();
   void DropTextures();
+  void OpenAudio();
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
 
   SDL_Window* window_ = nullptr;
@@ -77,6 +78,7 @@ class SdlHost final : public machine::Host {
   uint64_t baseTick_ = 0;
   std::chrono::steady_clock::time_point baseTime_;
 
+  bool audioTried_ = false;
   uint32_t audioDevice_ = 0;  // 0: no sound
   bool audioRunning_ = false;
   std::unique_ptr<SquareWave> wave_;
