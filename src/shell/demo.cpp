@@ -120,7 +120,7 @@ void DrawPage(const Screen& s, const TextSetup& setup) {
   for (int code = 0; code < 256; ++code) {
     PutCell(s, 4 + code / 16, tableColumn + (code % 16) * 2, static_cast<uint8_t>(code), kGlyphs);
   }
-  PutCentred(s, pageRows - 1, "Space: next set-up   Esc: end", kPage);
+  PutCentred(s, pageRows - 1, "Space: next set-up  B: bell  Esc: end", kPage);
 }
 
 void ClearConsoleRows(const Screen& s) {
@@ -207,6 +207,8 @@ void RunDemo() {
       CursorToLastRow(screen);
     }
     Print(KeyReport(key));
+    if (character == 'b' || character == 'B')
+      Print("\a");  // the BIOS teletype rings the bell on the speaker
     // The report scrolled the whole screen up a row; the page is drawn again above it.
     DrawPage(screen, kSetups[current]);
   }

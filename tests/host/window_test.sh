@@ -3,7 +3,8 @@
 # says so and fails; with one it presents frames, keys typed into the window reach the BIOS
 # keyboard buffer (the demonstration reports each key it reads through DOS console output, which
 # the front end mirrors to standard output), and closing the window ends the program the orderly
-# way with exit code 0, both the demonstration's (--demo) and the program's own.
+# way with exit code 0, both the demonstration's (--demo) and the program's own. The bell is
+# silent without a sound device and a square wave with one.
 #
 # usage: window_test.sh ZENTIL WINDOW_PROBE
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Every wait is bounded.
@@ -77,7 +78,10 @@ DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
 # --- The window ------------------------------------------------------------------------------
-(cd "$work" && exec timeout 120 "$zentil" --demo) >"$work/zentil.out" 2>"$work/zentil.err" &
+# No sound device: SDL is asked for an audio driver that does not exist, as on a machine without
+# sound hardware, whatever this machine has.
+(cd "$work" && SDL_AUDIODRIVER=none exec timeout 120 "$zentil" --demo) \
+  >"$work/zentil.out" 2>"$work/zentil.err" &
 zentil_pid=$!
 
 running() { kill -0 "$zentil_pid" 2>/dev/null; }
@@ -102,14 +106,17 @@ wait_for 30 shows_a_frame || fail "the window never showed a frame"
 
 # Without a window manager nobody gives the window the keyboard; do it by hand.
 xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
-xdotool key --delay 120 a shift+a Up || fail "xdotool could not type"
+xdotool key --delay 120 b a shift+a Up || fail "xdotool could not type"
 
-reported() { grep -Eq "$1" "$work/zentil.out"; }
+reported() { grep -Eq "$1" "$work/$out"; }
+out=zentil.out
 reported_while_running() {
   running || reported "$1" || fail "zentil ended while keys were typed"
   reported "$1"
 }
-wait_for 30 reported_while_running "^Key 1E61h 'a'$" || fail "the key a did not reach the BIOS buffer"
+wait_for 30 reported_while_running "^Key 3062h 'b'$" || fail "the key b did not reach the BIOS buffer"
+# The bell rang with no sound device, and the program goes on.
+wait_for 10 reported_while_running "^Key 1E61h 'a'$" || fail "the key a did not reach the BIOS buffer"
 wait_for 10 reported_while_running "^Key 1E41h 'A'$" || fail "Shift+A did not reach the BIOS buffer"
 wait_for 10 reported_while_running "^Key 48(00|E0)h$" || fail "the grey Up key did not reach the BIOS buffer"
 
@@ -122,6 +129,38 @@ status=$?
 zentil_pid=""
 [ $status -eq 0 ] || fail "closing the window ended with exit code $status, not 0"
 reported "demonstration ended" || fail "the program did not take its orderly way out"
+
+# --- The bell, through SDL's audio driver that writes to a file ------------------------------------
+(cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/bell.raw" \
+  exec timeout 120 "$zentil" --demo) >"$work/bell.out" 2>"$work/bell.err" &
+zentil_pid=$!
+out=bell.out
+wait_for 30 find_window || fail "the window did not appear the second time"
+wait_for 30 shows_a_frame || fail "the window never showed a frame the second time"
+xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
+xdotool key b || fail "xdotool could not type"
+wait_for 30 reported_while_running "^Key 3062h 'b'$" || fail "the key b did not reach the BIOS buffer"
+
+# The bell is a quarter of a second of 896 Hz square wave: runs of about 27 equal samples at
+# 48 kHz, all at the one amplitude. Looks at the samples written so far (16-bit, native order).
+bell_sounded() {
+  running || fail "zentil ended while the bell rang"
+  [ -s "$work/bell.raw" ] || return 1
+  od -An -v -td2 -w2 "$work/bell.raw" | awk '
+    { v = $1 + 0
+      if (v != 0 && v != 4000 && v != -4000) odd++
+      if (v != 0) tone++
+      if (v != last) { if (last != 0 && v != 0 && (run < 20 || run > 34)) badrun++; run = 0 }
+      run++; last = v }
+    END { exit !(tone >= 9000 && odd == 0 && badrun == 0) }'
+}
+wait_for 30 bell_sounded || fail "the bell did not sound as a square wave of 896 Hz"
+"$probe" close "$window" || fail "cannot ask the window to close"
+wait_for 30 ended || fail "closing the window did not end the program"
+wait "$zentil_pid"
+status=$?
+zentil_pid=""
+[ $status -eq 0 ] || fail "closing the window ended with exit code $status, not 0"
 
 # --- The program itself: closing its window ends it the orderly way too --------------------------
 (cd "$work" && exec timeout 120 "$zentil") >"$work/program.out" 2>"$work/program.err" &
