@@ -10,10 +10,10 @@
 #include "host/headless/runner.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/layout.h"
+#include "host/sdl/pacer.h"
 #include "machine/bios/bda.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
-#include "machine/scheduler.h"
 
 namespace zentil::host {
 
@@ -25,22 +25,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 
-// Further behind real time than this, the machine does not try to catch up: it is re-based on the
-// wall clock, so that a stall (a slow disk, a suspended laptop) does not come back as a burst of
-// timer ticks and retraces.
-constexpr auto kMaxLag = std::chrono::milliseconds(100);
-
 // The BIOS keyboard flag for Num Lock in the shift flags at 0417h.
 constexpr uint8_t kNumLockFlag = 0x20;
-
-Clock::duration DurationFromTicks(uint64_t ticks) {
-  // Split into whole seconds and a remainder, so that ticks × 10^9 cannot overflow.
-  const uint64_t seconds = ticks / machine::kTicksPerSecond;
-  const uint64_t rest = ticks % machine::kTicksPerSecond;
-  const auto ns = std::chrono::nanoseconds(seconds * 1'000'000'000ull +
-                                           rest * 1'000'000'000ull / machine::kTicksPerSecond);
-  return std::chrono::duration_cast<Clock::duration>(ns);
-}
 
 bool IsSet(const char* variable) {
   const char* value = std::getenv(variable);
@@ -173,16 +159,7 @@ void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
     Handle(machine, event);
 
   Clock::time_point now = Clock::now();
-  if (!paced_ || tick < baseTick_) {
-    paced_ = true;
-    baseTick_ = tick;
-    baseTime_ = now;
-  }
-  const Clock::time_point due = baseTime_ + DurationFromTicks(tick - baseTick_);
-  if (now > due + kMaxLag) {
-    baseTick_ = tick;
-    baseTime_ = now;
-  }
+  const Clock::time_point due = pacer_.Due(tick, now);
   // Sleep in the event queue, so that keys and the close button are taken while waiting. Less
   // than a millisecond early is close enough: the next wait is measured from the same base, so
   // the error does not add up.

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <bitset>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/headless/closing.h"
 #include "host/sdl/frame_sampler.h"
+#include "host/sdl/pacer.h"
 #include "host/sdl/square_wave.h"
 #include "machine/host.h"
 
@@ -73,10 +73,7 @@ class SdlHost final : public machine::Host {
   CloseSequence close_;
   uint64_t frames_ = 0;
 
-  // Wall-clock pacing: machine tick `baseTick_` is due at `baseTime_`.
-  bool paced_ = false;
-  uint64_t baseTick_ = 0;
-  std::chrono::steady_clock::time_point baseTime_;
+  WallClockPacer pacer_;
 
   bool audioTried_ = false;
   uint32_t audioDevice_ = 0;  // 0: no sound
