@@ -145,6 +145,21 @@ TEST_F(HeadlessHostTest, EndsWithCode124WhenTheFrameLimitIsReached) {
   EXPECT_EQ(messages_.str(), "zentil-headless: the program did not end within 25 frames\n");
 }
 
+TEST_F(HeadlessHostTest, DoesNothingMoreOnceItHasStoppedTheRun) {
+  // What the program restores while it unwinds still runs the machine; a second stop from there
+  // would end the process.
+  HeadlessHost host(Script("wait 3; screen " + Path("late.txt") + "; shot " + Path("late.png")), 2,
+                    console_, messages_);
+  machine::Machine pc(config_, quiet_);
+  EXPECT_EQ(Retraces(host, pc, 10, [](uint64_t) {}), 124);
+  for (uint64_t n = 10; n < 20; ++n) {
+    EXPECT_NO_THROW(host.OnRetrace(pc, n));
+    EXPECT_FALSE(host.WantsFrame(n));
+  }
+  EXPECT_FALSE(fs::exists(Path("late.txt")));
+  EXPECT_FALSE(fs::exists(Path("late.png")));
+}
+
 TEST_F(HeadlessHostTest, ASecondCloseEndsTheRunAtOnceWithCodeZero) {
   HeadlessHost host(Script("wait 4; close; wait 10; close"), 1000, console_, messages_);
   machine::Machine pc(config_, quiet_);

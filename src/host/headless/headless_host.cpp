@@ -28,11 +28,20 @@ HeadlessHost::HeadlessHost(std::vector<ScriptAction> actions, uint64_t maxFrames
                            std::ostream& console, std::ostream& messages)
     : actions_(std::move(actions)), maxFrames_(maxFrames), console_(console), messages_(messages) {}
 
+void HeadlessHost::Stop(int exitCode) {
+  // The program unwinds from here, and what it restores on the way out (its interrupt vectors)
+  // still runs the machine, which may call back: from now on the host does nothing.
+  stopped_ = true;
+  throw HostStop{exitCode};
+}
+
 void HeadlessHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {
+  if (stopped_)
+    return;
   const uint64_t now = frames_++;
   if (now >= maxFrames_) {
     messages_ << "zentil-headless: the program did not end within " << maxFrames_ << " frames\n";
-    throw HostStop{kExitFrameLimit};
+    Stop(kExitFrameLimit);
   }
   while (nextAction_ < actions_.size() && actions_[nextAction_].frame <= now) {
     Apply(machine, actions_[nextAction_++]);
@@ -75,13 +84,13 @@ void HeadlessHost::Apply(machine::Machine& machine, const ScriptAction& action) 
     }
     case ScriptAction::Kind::kClose:
       if (close_.Close(frames_ - 1) == CloseSequence::Request::kAtOnce)
-        throw HostStop{0};
+        Stop(0);
       break;
   }
 }
 
 bool HeadlessHost::WantsFrame(uint64_t /*frameNumber*/) {
-  return !pendingShots_.empty();
+  return !stopped_ && !pendingShots_.empty();
 }
 
 void HeadlessHost::PresentFrame(const machine::Frame& frame) {
@@ -91,7 +100,7 @@ void HeadlessHost::PresentFrame(const machine::Frame& frame) {
     std::string error;
     if (!WritePng(path, frame, &error)) {
       messages_ << "zentil-headless: " << error << '\n';
-      throw HostStop{kExitCaptureFailed};
+      Stop(kExitCaptureFailed);
     }
   }
 }
@@ -103,7 +112,7 @@ void HeadlessHost::ConsoleOutput(std::string_view bytes) {
 
 void HeadlessHost::CaptureFailed(const std::string& what) {
   messages_ << "zentil-headless: cannot write " << what << '\n';
-  throw HostStop{kExitCaptureFailed};
+  Stop(kExitCaptureFailed);
 }
 
 void HeadlessHost::ReportUnfinished() const {

@@ -38,6 +38,7 @@ class HeadlessHost final : public machine::Host {
  private:
   void Apply(machine::Machine& machine, const ScriptAction& action);
   [[noreturn]] void CaptureFailed(const std::string& what);
+  [[noreturn]] void Stop(int exitCode);
 
   std::vector<ScriptAction> actions_;
   size_t nextAction_ = 0;
@@ -45,6 +46,7 @@ class HeadlessHost final : public machine::Host {
   uint64_t frames_ = 0;
   std::vector<std::string> pendingShots_;
   CloseSequence close_;
+  bool stopped_ = false;
   std::ostream& console_;
   std::ostream& messages_;
 };

@@ -154,6 +154,8 @@ void SdlHost::DropTextures() {
 // --- Time and input -------------------------------------------------------------------------
 
 void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
+  if (stopping_)
+    return;
   SDL_Event event;
   while (SDL_PollEvent(&event))
     Handle(machine, event);
@@ -181,6 +183,9 @@ void SdlHost::Handle(machine::Machine& machine, const SDL_Event& event) {
     case SDL_QUIT:
       if (close_.Close(frames_) == CloseSequence::Request::kAtOnce) {
         ReleaseAllKeys(machine);
+        // The program unwinds from here, and what it restores on the way out still runs the
+        // machine, which calls back: from now on the host neither waits nor stops it again.
+        stopping_ = true;
         throw HostStop{0};
       }
       break;
@@ -281,6 +286,8 @@ void SdlHost::SyncNumLock(machine::Machine& machine) {
 }
 
 void SdlHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {
+  if (stopping_)
+    return;
   const uint64_t now = frames_++;
   switch (close_.At(now)) {
     case CloseSequence::Step::kPressEsc:

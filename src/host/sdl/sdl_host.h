@@ -72,6 +72,7 @@ class SdlHost final : public machine::Host {
 
   CloseSequence close_;
   uint64_t frames_ = 0;
+  bool stopping_ = false;  // a second close is ending the run
 
   WallClockPacer pacer_;
 
