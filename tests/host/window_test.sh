@@ -120,6 +120,12 @@ wait_for 10 reported_while_running "^Key 1E61h 'a'$" || fail "the key a did not 
 wait_for 10 reported_while_running "^Key 1E41h 'A'$" || fail "Shift+A did not reach the BIOS buffer"
 wait_for 10 reported_while_running "^Key 48(00|E0)h$" || fail "the grey Up key did not reach the BIOS buffer"
 
+# Alt+Enter switches full screen on and off and is not a key for the PC. (Without a window
+# manager the switch itself cannot be seen here; that its Enter stays out can.)
+xdotool key --delay 120 alt+Return alt+Return x || fail "xdotool could not type"
+wait_for 10 reported_while_running "^Key 2D78h 'x'$" || fail "the key x did not reach the BIOS buffer"
+! reported "^Key 1C0Dh" || fail "the Enter of Alt+Enter reached the PC"
+
 # --- Closing the window: the orderly end ------------------------------------------------------
 "$probe" close "$window" || fail "cannot ask the window to close"
 ended() { ! running; }

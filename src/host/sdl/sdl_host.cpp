@@ -239,15 +239,12 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
   const bool down = event.type == SDL_KEYDOWN;
   const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && down && (event.key.keysym.mod & KMOD_ALT) != 0) {
+    // The Enter of Alt+Enter never reaches the PC; its release is dropped below like that of any
+    // key the PC was never told is down.
     fullScreen_ = !fullScreen_;
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
-    swallowEnterUp_ = true;
     needsRedraw_ = true;
-    return;
-  }
-  if (enter && !down && swallowEnterUp_) {
-    swallowEnterUp_ = false;
     return;
   }
   const machine::PcKey key = PcKeyForScancode(scancode);
@@ -270,7 +267,6 @@ void SdlHost::ReleaseAllKeys(machine::Machine& machine) {
       machine.keyboard().Release(static_cast<machine::PcKey>(i));
   }
   held_.reset();
-  swallowEnterUp_ = false;
 }
 
 // The keypad types digits or moves the cursor as the PC's own Num Lock says. When the window gets

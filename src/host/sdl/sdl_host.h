@@ -68,7 +68,6 @@ class SdlHost final : public machine::Host {
   // Keys the host holds down on the PC, so that none stays down (and repeats) when the window
   // loses the keyboard.
   std::bitset<0x200> held_;
-  bool swallowEnterUp_ = false;  // the Enter of Alt+Enter never reaches the PC
 
   CloseSequence close_;
   uint64_t frames_ = 0;
