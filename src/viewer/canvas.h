@@ -14,15 +14,24 @@ enum class CanvasLayout : uint8_t {
 };
 
 struct Canvas {
-  uint16_t handle = 0;     // the extended-memory block holding the rows
-  uint16_t sizeKB = 0;     // its size: the largest free block when the view began
-  uint16_t width = 80;     // document width in columns, 5..320
+  uint16_t handle = 0;  // the extended-memory block holding the rows
+  uint16_t sizeKB = 0;  // its size: the largest free block when the view began
+  uint16_t width = 80;  // document width in columns, 5..320
   CanvasLayout layout = CanvasLayout::textLayout;
   uint32_t rowStride = 160;  // bytes per canvas row
   int32_t rowCount = 0;      // canvas rows to show, padded to the layout's minimum
   uint16_t usedRows = 0;     // canvas rows actually reached by loading
   uint8_t iceFlag = 0;       // the SAUCE record asks for iCE colours
   uint8_t rows25 = 0;        // the text mode has 25 rows
+};
+
+// The interpreter's cursor and colours, in canvas terms: `row` counts canvas rows (pixel rows in
+// the pixel layout), and neither coordinate is ever negative.
+struct CursorState {
+  int32_t column = 0;
+  int32_t row = 0;
+  uint8_t foreground = 7;  // colour numbers 0..15
+  uint8_t background = 0;
 };
 
 // The view's own copies of the settings it started with; the viewer's keys change these, and the

@@ -1,0 +1,76 @@
+// The ANSI interpreter: gives meaning to the bytes of a text document while it loads. It moves
+// the cursor, sets the colours, erases parts of the canvas and hands every shown byte to the cell
+// renderer. It knows the control characters and the few ECMA-48 control sequences BBS art uses.
+// There is no screen to scroll: the canvas grows downward as far as the cursor goes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zentil {
+
+// ANSI colour number 0..7 (black, red, green, yellow, blue, magenta, cyan, white) to the PC
+// colour number of attributes and palettes; 8..15 are the bright versions.
+inline constexpr std::array<uint8_t, 8> AnsiToPcColour{0, 4, 2, 6, 1, 5, 3, 7};
+
+// The position the save-cursor sequence keeps. Program-wide: it starts at 0 and outlives each
+// document, so a restore without a save in the same document goes where an earlier one saved.
+extern int32_t savedColumn;
+extern int32_t savedRow;
+
+// Where the interpreter stands between bytes.
+enum class AnsiState : uint8_t {
+  kGround,           // text and control characters
+  kEscape,           // after ESC
+  kControlSequence,  // after ESC "[": parameters, then the final byte
+};
+
+// The control sequence being read: up to 10 parameters, 16-bit and wrapping.
+struct ControlSequence {
+  std::array<int16_t, 10> params{};
+  uint8_t count = 1;      // parameter slots opened, 1..10
+  bool overflow = false;  // more than 10 parameters: the further ones are ignored
+};
+
+struct AnsiParser {
+  AnsiState state = AnsiState::kGround;
+  ControlSequence sequence;
+};
+
+extern AnsiParser ansiParser;
+
+// Interprets `ch`, a byte of the document that is not 26. The bytes of an escape sequence are
+// taken from the reader here; a sequence cut off by the end of the file is dropped.
+void InterpretByte(uint8_t ch);
+
+// Takes one byte in the interpreter's state. `InterpretByte` runs it until the state is back on
+// ground; byte-feeding callers may drive it themselves.
+void ParseByte(uint8_t b);
+
+// --- Graphic rendition, decided apart from the cursor -----------------------------------------
+
+struct Rendition {
+  uint8_t foreground = 7;
+  uint8_t background = 0;
+  uint8_t boldOn = 0;
+  uint8_t blinkOn = 0;
+  friend bool operator==(const Rendition&, const Rendition&) = default;
+};
+
+// SGR: each parameter of `sequence` in order.
+Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence);
+
+// --- The sequences' actions on the view --------------------------------------------------------
+
+// `n` is the low 8 bits of the first parameter; 0 counts as 1.
+void CursorUp(uint8_t n);
+void CursorDown(uint8_t n);
+void CursorForward(uint8_t n);
+void CursorBackward(uint8_t n);
+void CursorPosition(const ControlSequence& sequence);
+void SaveCursor();
+void RestoreCursor();
+void EraseInLine();
+void EraseInDisplay();
+
+}  // namespace zentil

@@ -1,0 +1,325 @@
+#include "viewer/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/xms.h"
+#include "shell/settings.h"
+
+namespace zentil {
+
+const std::array<uint8_t, kBlankBlockBytes> blankBlock{};
+DacTable registerCopy{};
+ViewRecord View;
+
+namespace {
+
+constexpr uint16_t kRowStartBytes = 480;
+constexpr uint16_t kBlockRowStartBytes = 1280;
+constexpr uint8_t kFirstBlendRegister = 16;
+constexpr uint8_t kLastBlendRegister = 254;
+
+// --- The block layout's fixed patterns ----------------------------------------------------------
+
+enum class BlockKind : uint8_t { kSampled, kPattern, kNothing };
+
+struct BlockRule {
+  BlockKind kind = BlockKind::kSampled;
+  uint8_t foregroundMask = 0;  // bit k set: byte k of the block is the foreground colour
+};
+
+// Four pixel rows from the top, each as its left and its right pixel: F foreground, B background.
+constexpr uint8_t MaskOf(std::string_view rows) {
+  uint8_t mask = 0;
+  size_t k = 0;
+  for (const char c : rows) {
+    if (c == '/')
+      continue;
+    if (c == 'F')
+      mask = static_cast<uint8_t>(mask | (1u << k));
+    ++k;
+  }
+  return mask;
+}
+
+constexpr std::array<BlockRule, 256> MakeBlockRules() {
+  std::array<BlockRule, 256> rules{};
+  const auto pattern = [&rules](uint8_t code, std::string_view rows) {
+    rules[code] = {BlockKind::kPattern, MaskOf(rows)};
+  };
+  pattern(221, "FB/FB/FB/FB");            // ▌
+  pattern(222, "BF/BF/BF/BF");            // ▐
+  pattern(176, "BB/BF/BB/FB");            // ░
+  pattern(177, "BF/FB/BF/FB");            // ▒
+  pattern(178, "FF/BF/FF/FB");            // ▓
+  pattern(36, "BF/FB/BF/FB");             // $
+  pattern(83, "BF/FB/BF/FB");             // S
+  pattern(39, "BF/BB/BB/BB");             // '
+  pattern(34, "FF/BB/BF/FB");             // "
+  pattern(253, "FF/BB/BB/BB");            // ²
+  pattern(46, "BB/BB/BB/FB");             // .
+  pattern(44, "BB/BB/BB/BF");             // ,
+  pattern(254, "BB/FF/FF/BB");            // ■
+  pattern(47, "BF/BF/FB/FB");             // /
+  pattern(92, "FB/FB/BF/BF");             // backslash
+  pattern(40, "BF/FB/FB/BF");             // (
+  pattern(41, "FB/BF/BF/FB");             // )
+  pattern(126, "FF/BB/BB/BB");            // ~
+  pattern(95, "BB/BB/BB/FF");             // _
+  rules[124] = {BlockKind::kNothing, 0};  // |
+  rules[179] = {BlockKind::kNothing, 0};  // │
+  return rules;
+}
+
+constexpr std::array<BlockRule, 256> kBlockRules = MakeBlockRules();
+
+// The glyph rows a sampled block takes for its four pixel rows.
+constexpr std::array<uint8_t, 4> kSampledGlyphRows{0, 3, 7, 11};
+
+// The left pixel follows the second glyph pixel from the right, the right pixel any of the three
+// rightmost.
+constexpr uint8_t kLeftPixelBits = 0x02;
+constexpr uint8_t kRightPixelBits = 0x07;
+
+uint8_t SampledMask(uint8_t ch, const Font& font) {
+  uint8_t mask = 0;
+  for (size_t y = 0; y < kSampledGlyphRows.size(); ++y) {
+    const uint8_t row = font[ch * 16u + kSampledGlyphRows[y]];
+    if ((row & kLeftPixelBits) != 0)
+      mask = static_cast<uint8_t>(mask | (1u << (2 * y)));
+    if ((row & kRightPixelBits) != 0)
+      mask = static_cast<uint8_t>(mask | (1u << (2 * y + 1)));
+  }
+  return mask;
+}
+
+// --- The pixel layout's blends ------------------------------------------------------------------
+
+DacColour Mix(DacColour b, DacColour f, unsigned bShare, unsigned fShare) {
+  const unsigned total = bShare + fShare;
+  return {static_cast<uint8_t>((bShare * b.red + fShare * f.red) / total),
+          static_cast<uint8_t>((bShare * b.green + fShare * f.green) / total),
+          static_cast<uint8_t>((bShare * b.blue + fShare * f.blue) / total)};
+}
+
+bool SameColour(const uint8_t* entry, DacColour c) {
+  return entry[0] == c.red && entry[1] == c.green && entry[2] == c.blue;
+}
+
+DacColour CopyEntry(uint8_t index) {
+  const uint8_t* e = &registerCopy[index * 3u];
+  return {e[0], e[1], e[2]};
+}
+
+// The last upper register found, and the allocation count when it was found: while no register
+// has been allocated since, the same colour gives the same register, so runs of cells in one
+// blend skip the search.
+struct UpperMemo {
+  bool valid = false;
+  DacColour colour;
+  uint8_t reg = 0;
+  uint8_t nextIndex = 0;
+  uint32_t allocations = 0;
+};
+UpperMemo memo;
+uint32_t allocations = 0;
+
+// --- Placing ------------------------------------------------------------------------------------
+
+void PlaceText(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) {
+  row[2 * column] = ch;
+  row[2 * column + 1] = static_cast<uint8_t>(c.foreground + 16 * c.background);
+}
+
+void PlaceBlock(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) {
+  std::array<uint8_t, 8> block;
+  if (BlockCell(ch, c.foreground, c.background, ViewerFont, block))
+    std::memcpy(row + 8 * column, block.data(), block.size());
+}
+
+void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, CursorState& c) {
+  if (View.palette == 2) {
+    // "Text": the whole pass is drawn light grey on black, whatever the colour sequences say.
+    c.foreground = 7;
+    c.background = 0;
+  }
+  uint8_t upper = c.foreground;
+  uint8_t lower = c.foreground;
+  if (ch != 219) {  // █ is the foreground register itself
+    const PixelBlend blend =
+        BlendCell(ch, CopyEntry(c.foreground), CopyEntry(c.background), View.canvas.rows25 != 0);
+    upper = UpperRegister(blend.upper);
+    lower = blend.ownLower ? LowerRegister(blend.lower, upper) : upper;
+  }
+  row[column] = upper;
+  row[width + column] = lower;
+}
+
+void FlushIfRowChanged() {
+  RowBuffer& rb = View.rowBuffer;
+  if (View.cursor.row != rb.bufferedRow) {
+    FlushRow();
+    rb.bufferedRow = View.cursor.row;
+  }
+}
+
+}  // namespace
+
+void ReadRegisterCopy() {
+  ReadDacTable(registerCopy);
+  memo.valid = false;
+}
+
+bool BlockCell(uint8_t ch, uint8_t foreground, uint8_t background, const Font& font,
+               std::array<uint8_t, 8>& block) {
+  const BlockRule rule = kBlockRules[ch];
+  if (rule.kind == BlockKind::kNothing)
+    return false;
+  const uint8_t mask =
+      rule.kind == BlockKind::kPattern ? rule.foregroundMask : SampledMask(ch, font);
+  for (size_t k = 0; k < block.size(); ++k)
+    block[k] = (mask >> k) & 1 ? foreground : background;
+  return true;
+}
+
+PixelBlend BlendCell(uint8_t ch, DacColour f, DacColour b, bool rows25) {
+  PixelBlend blend;
+  switch (ch) {
+    case 0:
+    case 32:
+    case 250:
+    case 255:
+      blend.upper = b;
+      break;
+    case 176:  // ░
+      blend.upper = Mix(b, f, 2, 1);
+      break;
+    case 177:  // ▒
+      blend.upper = Mix(b, f, 1, 1);
+      break;
+    case 178:  // ▓
+      blend.upper = Mix(b, f, 1, 2);
+      break;
+    case 220:  // ▄
+    case 46:   // .
+      blend.upper = rows25 ? b : Mix(b, f, 1, 1);
+      blend.lower = rows25 ? f : blend.upper;
+      blend.ownLower = true;
+      return blend;
+    case 223:  // ▀
+    case 254:  // ■
+      blend.upper = rows25 ? f : Mix(b, f, 1, 1);
+      blend.lower = rows25 ? b : blend.upper;
+      blend.ownLower = true;
+      return blend;
+    default:
+      blend.upper = Mix(b, f, 1, 1);
+      break;
+  }
+  blend.lower = blend.upper;
+  return blend;
+}
+
+uint8_t UpperRegister(DacColour u) {
+  if (memo.valid && memo.allocations == allocations &&
+      memo.nextIndex == Settings.nextPaletteIndex && memo.colour.red == u.red &&
+      memo.colour.green == u.green && memo.colour.blue == u.blue) {
+    return memo.reg;
+  }
+  uint8_t reg = 0;
+  const unsigned searched = Settings.nextPaletteIndex;
+  unsigned i = 0;
+  while (i < searched && !SameColour(&registerCopy[i * 3u], u))
+    ++i;
+  if (i < searched) {
+    reg = static_cast<uint8_t>(i);
+  } else {
+    reg = Settings.nextPaletteIndex;
+    WriteDacEntry(reg, u.red, u.green, u.blue);
+    registerCopy[reg * 3u] = u.red;
+    registerCopy[reg * 3u + 1] = u.green;
+    registerCopy[reg * 3u + 2] = u.blue;
+    ++allocations;
+    Settings.nextPaletteIndex =
+        reg >= kLastBlendRegister ? kFirstBlendRegister : static_cast<uint8_t>(reg + 1);
+  }
+  memo = {true, u, reg, Settings.nextPaletteIndex, allocations};
+  return reg;
+}
+
+uint8_t LowerRegister(DacColour l, uint8_t upper) {
+  for (int i = 15; i >= 0; --i) {
+    if (SameColour(&registerCopy[static_cast<unsigned>(i) * 3u], l))
+      return static_cast<uint8_t>(i);
+  }
+  return upper;
+}
+
+void PlaceCell(uint8_t ch) {
+  ViewRecord& v = View;
+  CursorState& c = v.cursor;
+  const uint16_t width = v.canvas.width;
+  if (c.column >= width) {
+    c.column = 0;
+    AdvanceLines(1);
+  }
+  FlushIfRowChanged();
+  uint8_t* row = v.rowBuffer.bytes.data();
+  switch (v.canvas.layout) {
+    case CanvasLayout::textLayout:
+      PlaceText(row, c.column, ch, c);
+      break;
+    case CanvasLayout::blockLayout:
+      PlaceBlock(row, c.column, ch, c);
+      break;
+    case CanvasLayout::pixelLayout:
+      PlacePixels(row, c.column, width, ch, c);
+      break;
+  }
+  ++c.column;
+  if (c.column >= width) {
+    c.column = 0;
+    AdvanceLines(1);
+    ZeroRowStart();
+  }
+  FlushIfRowChanged();
+}
+
+void FlushRow() {
+  ViewRecord& v = View;
+  const uint32_t width = v.canvas.width;
+  const uint32_t count = v.canvas.layout == CanvasLayout::blockLayout ? 8 * width : 2 * width;
+  WriteCanvas(uint64_t(uint32_t(v.rowBuffer.bufferedRow)) * v.canvas.rowStride,
+              static_cast<uint16_t>(count), v.rowBuffer.bytes.data());
+  std::memset(v.rowBuffer.bytes.data(), 0, 8 * width);
+}
+
+void AdvanceLines(int32_t lines) {
+  CursorState& c = View.cursor;
+  const int64_t row = int64_t{c.row} + int64_t{lines} * View.lineStep;
+  c.row = static_cast<int32_t>(std::min<int64_t>(row, kCursorLimit));
+}
+
+void ZeroRowStart() {
+  const ViewRecord& v = View;
+  ZeroCanvas(uint64_t(uint32_t(v.cursor.row)) * v.canvas.rowStride,
+             v.canvas.layout == CanvasLayout::blockLayout ? kBlockRowStartBytes : kRowStartBytes);
+}
+
+void ZeroCanvas(uint64_t offset, uint16_t count) {
+  if (offset >= View.dirtyEnd)
+    return;
+  WriteCanvas(offset, count, blankBlock.data());
+}
+
+void WriteCanvas(uint64_t offset, uint16_t count, const uint8_t* source) {
+  ViewRecord& v = View;
+  if (offset + count > v.blockBytes)
+    return;
+  XmsWrite(static_cast<uint32_t>(offset), v.canvas.handle, count, source);
+  if (source != blankBlock.data())
+    v.dirtyEnd = std::max(v.dirtyEnd, offset + count);
+}
+
+}  // namespace zentil

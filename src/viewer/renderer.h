@@ -1,0 +1,78 @@
+// The cell renderer: one shown byte, in the cursor's colours, becomes its bytes in the row being
+// written, in one of three layouts: a character and attribute for the text screen, a block of
+// 2 x 4 pixels for the 16-colour picture, or two pixels in colours blended from the character's
+// shape for the 256-colour picture. Rows reach the canvas whole, only when the cursor leaves them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/fonts.h"
+#include "platform/vga.h"
+#include "viewer/view_record.h"
+
+namespace zentil {
+
+inline constexpr uint16_t kBlankBlockBytes = 1280;
+
+// Every transfer that zeroes canvas bytes copies from here.
+extern const std::array<uint8_t, kBlankBlockBytes> blankBlock;
+
+// The renderer's copy of the 256 colour registers, read when the display is prepared for a pass
+// and written along with every register the renderer allocates, so that no cell has to read the
+// hardware registers.
+extern DacTable registerCopy;
+
+// Reads the colour registers into `registerCopy` for a new pass, as the display left them.
+void ReadRegisterCopy();
+
+// --- Decisions ---------------------------------------------------------------------------------
+
+// The 2 x 4 pixels of `ch` in the block layout: byte 2 × y + x is pixel column x of pixel row y.
+// False for the two vertical bars, which write nothing and keep what the row buffer holds.
+bool BlockCell(uint8_t ch, uint8_t foreground, uint8_t background, const Font& font,
+               std::array<uint8_t, 8>& block);
+
+// The colours of the upper and the lower pixel of `ch` in the pixel layout, blended from the
+// foreground colour `f` and the background colour `b` by the character's shape.
+struct PixelBlend {
+  DacColour upper;
+  DacColour lower;
+  bool ownLower = false;  // the half blocks, "." and "■": the lower pixel has its own register
+};
+PixelBlend BlendCell(uint8_t ch, DacColour f, DacColour b, bool rows25);
+
+// --- Effects -------------------------------------------------------------------------------------
+
+// The register for an upper pixel of colour `u`: the first of registers 0 .. nextPaletteIndex − 1
+// holding it, or else the next free one, written with `u`. Allocation runs from 16 to 254 and
+// then starts again at 16.
+uint8_t UpperRegister(DacColour u);
+// The register for a lower pixel of colour `l`: the last of registers 0..15 holding it, or else
+// `upper`.
+uint8_t LowerRegister(DacColour l, uint8_t upper);
+
+// Places `ch` at the cursor in the cursor's colours and moves the cursor on: a cursor past the
+// last column first wraps to the next line; a cursor on another row than the buffered one first
+// writes the buffer to the canvas; after the cell, the column advances and wraps.
+void PlaceCell(uint8_t ch);
+
+// Writes the row buffer to its canvas row and clears it.
+void FlushRow();
+
+// Moves the cursor `lines` text lines down, stopping at the cursor limit.
+void AdvanceLines(int32_t lines);
+
+// Zeroes the start of the cursor's row in the canvas, as a line feed or a wrap does: 480 bytes,
+// or 1,280 in the block layout.
+void ZeroRowStart();
+
+// Zeroes `count` canvas bytes (at most 1,280, even) from `offset`.
+void ZeroCanvas(uint64_t offset, uint16_t count);
+
+// Moves `count` bytes (even) from `source` to the canvas at `offset`. A transfer that would not
+// lie wholly within the block is the one the driver refuses; it is not made, and its bytes are
+// lost.
+void WriteCanvas(uint64_t offset, uint16_t count, const uint8_t* source);
+
+}  // namespace zentil
