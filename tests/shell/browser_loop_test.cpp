@@ -8,6 +8,7 @@
 
 #include "browser/browser_session.h"
 #include "machine/vga/vga.h"
+#include "platform/keyboard.h"
 
 namespace zentil {
 namespace {
@@ -413,15 +414,18 @@ TEST(RunBrowser, EnterOnAFileKeepsTheCursorAndTheScanGoesOnWhereItWas) {
   for (int i = 0; i < 40; ++i)
     folder.Write("F" + std::to_string(10 + i) + ".ANS", WithSauce(Bytes(10), "T", "A"));
   BrowserSession session(folder);
+  InstallKeyboardHook();  // the viewer reads its keys through the hook, as after start-up
   uint16_t before = 0;
   session.Until([] { return FileList.sauceNext > 3; })
       .Keys("Down", 2)
       .Check([&] { before = FileList.sauceNext; })
       .Keys("Enter")
+      .Wait(10)
+      .Keys("Esc")  // leaves the view of the file
+      .Until([&] { return FileList.sauceNext > before; })
       .Check([&] {
         EXPECT_EQ(Position(), (ListPosition{2, 0}));
-        EXPECT_GT(FileList.sauceNext, before);
-        EXPECT_EQ(Settings.browserState, 2);
+        EXPECT_EQ(FileList.count, 41);
       })
       .UntilScanned()
       .Check([] {
