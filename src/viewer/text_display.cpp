@@ -35,7 +35,6 @@ constexpr uint8_t kHomeScan = 0x47;
 constexpr uint8_t kEndScan = 0x4F;
 constexpr uint8_t kPageUpScan = 0x49;
 constexpr uint8_t kPageDownScan = 0x51;
-constexpr uint8_t kF2Scan = 0x3C;
 
 // The graphics display kinds are not built yet: until they are, a view in either of them is
 // prepared and shown as the text kind.
@@ -254,11 +253,9 @@ ViewOutcome ShowCanvas(const Canvas& canvas, ViewParameters& view) {
       break;
   }
 
-  // The flags of the display-kind keys stay set until the next keyboard interrupt, which may
-  // come after the next pass has started; cleared here, they cannot change the kind again.
-  extendedKeyDown[kF2Scan] = 0;
-  charKeyDown['+'] = 0;
-  charKeyDown['-'] = 0;
+  // Not only the display-kind keys' flags: those of the scroller and text-mode keys outlast a
+  // restart just the same.
+  ClearRestartKeyFlags();
   FlushKeys();
   if (viewState.restartRequested != 0 && viewState.leaveRequested == 0)
     return ViewOutcome::kRestart;

@@ -153,6 +153,17 @@ void CheckCommonKeys(ViewParameters& view) {
   }
 }
 
+void ClearRestartKeyFlags() {
+  for (const CommonKey& key : kCommonKeys) {
+    if (key.command == ViewCommand::kLeave || key.repeat == KeyRepeat::kOncePerKeystroke)
+      continue;
+    for (uint8_t i = 0; i < key.keyCount; ++i) {
+      auto& table = key.keys[i].table == KeyTable::kCharacter ? charKeyDown : extendedKeyDown;
+      table[key.keys[i].code] = 0;
+    }
+  }
+}
+
 uint8_t WaitForKeyCode() {
   if (heldBackScanCode != 0) {
     const uint8_t code = heldBackScanCode;

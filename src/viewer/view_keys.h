@@ -120,6 +120,12 @@ void PerformViewCommand(ViewCommand command, ViewParameters& view);
 // BIOS buffer, performing each command whose key is down.
 void CheckCommonKeys(ViewParameters& view);
 
+// Clears the table flags of the keys that ask for a new pass. The flush at the end of a loop
+// empties the BIOS buffer, but a flag stays set until the next keyboard interrupt, and a key
+// tapped for a tenth of a second is still down when the next pass starts: its flag would ask
+// for a second restart at once.
+void ClearRestartKeyFlags();
+
 // Text Manual's reading: waits, a retrace at a time, for a keystroke and returns one key code. A
 // key with a character gives its character code; a key without one gives 0 on this read and its
 // scan code on the next, which then comes without waiting.
