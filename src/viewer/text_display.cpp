@@ -1,6 +1,5 @@
 #include "viewer/text_display.h"
 
-#include <algorithm>
 #include <array>
 
 #include "platform/blink.h"
@@ -11,6 +10,7 @@
 #include "platform/xms.h"
 #include "shell/settings.h"
 #include "viewer/scrollers.h"
+#include "viewer/text_frame.h"
 #include "viewer/view_keys.h"
 #include "viewer/view_state.h"
 
@@ -22,12 +22,8 @@ ViewState viewState;
 namespace {
 
 constexpr uint16_t kPaletteGrey = 1;
-constexpr uint16_t kPaletteText = 2;
-constexpr uint8_t kPlainAttribute = 0x07;  // light grey on black
 
-constexpr uint8_t kWideRowWords = 0x29;   // 82 cells a text row
-constexpr uint32_t kWideRowBytes = 164;   // with the smooth scrollers
-constexpr uint32_t kPlainRowBytes = 160;  // with Text Manual
+constexpr uint8_t kWideRowWords = 0x29;  // 82 cells a text row
 constexpr uint32_t kClearedTextBytes = 8160;
 
 // Scan codes of the keys the smooth scrollers read from the key table.
@@ -39,9 +35,6 @@ constexpr uint8_t kPageDownScan = 0x51;
 // The graphics display kinds are not built yet: until they are, a view in either of them is
 // prepared and shown as the text kind.
 constexpr bool kGraphicsKindsShownAsText = true;
-
-// One canvas row on its way to the screen: at most 320 cells.
-std::array<uint8_t, 640> displayRow{};
 
 bool ShownAsText(uint16_t displayKind) {
   return displayKind == Settings.textCode || kGraphicsKindsShownAsText;
@@ -77,27 +70,6 @@ void PrepareTextRows(uint16_t textMode) {
   }
 }
 
-// Draws screenRows + 1 canvas rows from (firstRow, firstColumn), each row's cells from the
-// start of screen row i. The row below the last visible one fills the bottom while the preset
-// row scan shifts the picture up. A failed move leaves displayRow as it was, and that is drawn.
-void DrawRows(const Canvas& canvas, uint16_t palette, int32_t firstRow, int32_t firstColumn,
-              uint32_t rowBytes) {
-  // The canvas is at most 320 cells wide; the cap keeps a wider one inside the buffer.
-  const auto count =
-      static_cast<uint16_t>(std::min<uint32_t>(canvas.width * 2u, displayRow.size()));
-  for (uint32_t i = 0; i <= viewState.screenRows; ++i) {
-    const uint32_t offset = ((static_cast<uint32_t>(firstRow) + i) * canvas.width +
-                             static_cast<uint32_t>(firstColumn)) *
-                            2;
-    XmsRead(offset, canvas.handle, count, displayRow.data());
-    if (palette == kPaletteText) {
-      for (uint16_t a = 1; a < count; a += 2)
-        displayRow[a] = kPlainAttribute;
-    }
-    CopyToText(i * rowBytes, displayRow.data(), count);
-  }
-}
-
 // The fresh state of a scroller: every position, velocity and request at 0.
 void ResetViewState(const Canvas& canvas, uint16_t textMode) {
   const TextGeometry geometry = TextGeometryFor(textMode);
@@ -109,16 +81,6 @@ void ResetViewState(const Canvas& canvas, uint16_t textMode) {
 
 bool LoopEnds() {
   return viewState.restartRequested != 0 || viewState.leaveRequested != 0;
-}
-
-// The registers and text memory of one frame of the smooth scrollers and Smooth Auto; called
-// right after the retrace wait, so the picture moves between two displayed frames.
-void ShowSmoothFrame(const Canvas& canvas, const ViewParameters& view) {
-  ViewState& s = viewState;
-  SetPresetRowScan(static_cast<uint8_t>(s.scrollY % s.cellHeight));
-  if (canvas.width > 80)
-    SetHorizontalPanning(static_cast<uint8_t>(s.scrollX % 8));
-  DrawRows(canvas, view.palette, s.scrollY / s.cellHeight, s.scrollX / 8, kWideRowBytes);
 }
 
 void RunSmoothManual(const Canvas& canvas, ViewParameters& view, ScrollerKind kind) {
@@ -198,7 +160,7 @@ void RunTextManual(const Canvas& canvas, ViewParameters& view) {
     const ScrollPosition p = TextManualClamped({s.scrollY, s.scrollX}, s.lastTopRow, canvas.width);
     s.scrollY = p.scrollY;
     s.scrollX = p.scrollX;
-    DrawRows(canvas, view.palette, s.scrollY, s.scrollX, kPlainRowBytes);
+    DrawTextRows(canvas, view.palette, s.scrollY, s.scrollX, kPlainRowBytes);
 
     const ViewCommand command = TextManualCommandFor(WaitForKeyCode());
     const ScrollPosition moved =

@@ -1,0 +1,51 @@
+#include "viewer/text_frame.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/vga.h"
+#include "platform/video_memory.h"
+#include "platform/xms.h"
+#include "viewer/view_state.h"
+
+namespace zentil {
+
+namespace {
+
+constexpr uint16_t kPaletteText = 2;
+constexpr uint8_t kPlainAttribute = 0x07;  // light grey on black
+
+// One canvas row on its way to the screen: at most 320 cells.
+std::array<uint8_t, 640> displayRow{};
+
+}  // namespace
+
+void DrawTextRows(const Canvas& canvas, uint16_t palette, int32_t firstRow, int32_t firstColumn,
+                  uint32_t rowBytes) {
+  // The canvas is at most 320 cells wide; the cap keeps a wider one inside the buffer.
+  const auto count =
+      static_cast<uint16_t>(std::min<uint32_t>(canvas.width * 2u, displayRow.size()));
+  // The row below the last visible one fills the bottom while the preset row scan shifts the
+  // picture up. A failed move leaves displayRow as it was, and that is drawn.
+  for (uint32_t i = 0; i <= viewState.screenRows; ++i) {
+    const uint32_t offset = ((static_cast<uint32_t>(firstRow) + i) * canvas.width +
+                             static_cast<uint32_t>(firstColumn)) *
+                            2;
+    XmsRead(offset, canvas.handle, count, displayRow.data());
+    if (palette == kPaletteText) {
+      for (uint16_t a = 1; a < count; a += 2)
+        displayRow[a] = kPlainAttribute;
+    }
+    CopyToText(i * rowBytes, displayRow.data(), count);
+  }
+}
+
+void ShowSmoothFrame(const Canvas& canvas, const ViewParameters& view) {
+  const ViewState& s = viewState;
+  SetPresetRowScan(static_cast<uint8_t>(s.scrollY % s.cellHeight));
+  if (canvas.width > 80)
+    SetHorizontalPanning(static_cast<uint8_t>(s.scrollX % 8));
+  DrawTextRows(canvas, view.palette, s.scrollY / s.cellHeight, s.scrollX / 8, kWideRowBytes);
+}
+
+}  // namespace zentil
