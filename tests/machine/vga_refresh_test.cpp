@@ -159,19 +159,58 @@ TEST(VgaRefresh, AStillPictureIsScannedOutWhereTheCursorAndBlinkPhasesTurn) {
 }
 
 // A host that asks for frames now and then gets the blink phase of the frame it asks for, not that
-// of the last picture it was given.
+// of the last picture it was given; where nothing blinks and no cursor shows, a new phase is the
+// same picture.
 struct OccasionalHost : Host {
   bool WantsFrame(uint64_t frameNumber) override { return frameNumber == 3 || frameNumber == 21; }
-  void PresentFrame(const Frame& frame) override { versions.push_back(frame.version); }
+  void PresentFrame(const Frame& frame) override {
+    versions.push_back(frame.version);
+    firstCell.push_back(frame.At(1, 1));
+  }
   std::vector<uint64_t> versions;
+  std::vector<uint32_t> firstCell;
 };
 
-TEST(VgaRefresh, AFrameAskedForInAnotherBlinkPhaseIsScannedAfresh) {
-  OccasionalHost host;
+TEST(VgaRefresh, ANewBlinkPhaseIsScannedAfreshAndKeepsItsVersionWhenNothingBlinks) {
+  for (const bool blinking : {true, false}) {
+    SCOPED_TRACE(blinking ? "a blinking cell" : "nothing blinking");
+    OccasionalHost host;
+    Machine pc(TestConfig(), host);
+    Regs hide;
+    hide.ax = 0x0100;
+    hide.cx = 0x2000;  // cursor off
+    pc.Int(0x10, hide);
+    // A full block in white on blue, blinking or not: shown in frame 3, hidden in frame 21.
+    pc.Write8(0xB8000, 0xDB);
+    pc.Write8(0xB8001, blinking ? 0x9F : 0x1F);
+    while (host.versions.size() < 2)
+      pc.Halt();
+    EXPECT_EQ(host.versions[0] != host.versions[1], blinking);
+    EXPECT_EQ(host.firstCell[0] != host.firstCell[1], blinking);
+  }
+}
+
+}  // namespace
+}  // namespace zentil::machine
+
+namespace zentil::machine {
+namespace {
+
+// Input status 1 is worked out once per stretch of the beam; every read must still give what the
+// beam position says at that tick, across whole frames and a change of timing.
+TEST(VgaInputStatus, EveryReadAgreesWithTheBeam) {
+  Host host;
   Machine pc(TestConfig(), host);
-  while (host.versions.size() < 2)
-    pc.Halt();
-  EXPECT_NE(host.versions[0], host.versions[1]);
+  for (const uint8_t mode : {uint8_t{0x03}, uint8_t{0x12}}) {
+    SetMode(pc, mode);
+    for (int i = 0; i < 40000; ++i) {
+      const uint8_t status = pc.In8(0x3DA);
+      const BeamState beam = pc.vga().Beam();
+      ASSERT_EQ((status & 0x08) != 0, beam.verticalRetrace)
+          << "read " << i << " in mode " << int{mode};
+      ASSERT_EQ((status & 0x01) != 0, beam.displayDisabled) << "read " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -250,7 +250,6 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
   const machine::PcKey key = PcKeyForScancode(scancode);
   if (key == machine::PcKey::kNone)
     return;
-  sampler_.Wake();
   const auto index = static_cast<size_t>(key);
   if (down) {
     held_.set(index);
@@ -299,8 +298,9 @@ void SdlHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {
 
 // --- Frames ---------------------------------------------------------------------------------
 
-bool SdlHost::WantsFrame(uint64_t frameNumber) {
-  return !minimized_ && (needsRedraw_ || sampler_.Wants(frameNumber));
+bool SdlHost::WantsFrame(uint64_t /*frameNumber*/) {
+  // The VGA scans out afresh only when the picture changed, so asking for every frame is cheap.
+  return !minimized_;
 }
 
 void SdlHost::PresentFrame(const machine::Frame& frame) {
@@ -308,11 +308,10 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
       frame.rgba.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
     return;
   }
-  // A still screen gives the same frame seventy times a second; drawing it again would only
-  // spend the host's time.
-  const bool same = haveFrame_ && frame.width == shown_.width && frame.height == shown_.height &&
-                    frame.rgba == shown_.rgba;
-  sampler_.Seen(!same);
+  // A still screen gives the same picture seventy times a second, with the same version; drawing
+  // it again would only spend the host's time.
+  const bool same = haveFrame_ && frame.version == shown_.version && frame.width == shown_.width &&
+                    frame.height == shown_.height;
   if (same && !needsRedraw_)
     return;
   if (!same) {
@@ -323,6 +322,7 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
     shown_.rgba = frame.rgba;
   }
   shown_.number = frame.number;
+  shown_.version = frame.version;
   haveFrame_ = true;
   Draw();
 }

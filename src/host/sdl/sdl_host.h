@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/headless/closing.h"
-#include "host/sdl/frame_sampler.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/square_wave.h"
 #include "machine/host.h"
@@ -58,7 +57,6 @@ class SdlHost final : public machine::Host {
   int scaledHeight_ = 0;
   bool renderTargets_ = false;
 
-  FrameSampler sampler_;
   machine::Frame shown_;  // the frame on screen, kept for redrawing
   bool haveFrame_ = false;
   bool needsRedraw_ = false;

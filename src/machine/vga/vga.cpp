@@ -57,6 +57,7 @@ void Vga::OnRetraceStart() {
   retraceStartTick_ = nextRetraceTick_;
   ++frameNumber_;
   timing_ = ComputeTiming(crtc_, seq_, misc_);
+  statusUntil_ = 0;  // the beam starts a new frame, perhaps with a new timing
   ScheduleNextRetrace();
   Host& host = machine_.host();
   host.OnRetrace(machine_, frameNumber_);
@@ -64,8 +65,21 @@ void Vga::OnRetraceStart() {
     // An unchanged picture is scanned out again only in another cursor or blink phase.
     const uint64_t phase = frameNumber_ / kCursorHalfPeriodFrames;
     if (pictureChanged_ || !frameScanned_ || phase != scannedPhase_) {
-      ScanOut(frame_);
-      ++frame_.version;
+      if (pictureChanged_ || !frameScanned_) {
+        ScanOut(frame_);
+        ++frame_.version;
+      } else {
+        // Only the phase turned: most screens have nothing blinking and no cursor, so the picture
+        // keeps its version unless the new phase really shows something else.
+        ScanOut(phaseFrame_);
+        if (phaseFrame_.rgba != frame_.rgba || phaseFrame_.width != frame_.width) {
+          frame_.width = phaseFrame_.width;
+          frame_.height = phaseFrame_.height;
+          frame_.rgba = phaseFrame_.rgba;
+          ++frame_.version;
+        }
+        frame_.number = phaseFrame_.number;
+      }
       pictureChanged_ = false;
       frameScanned_ = true;
       scannedPhase_ = phase;
@@ -128,9 +142,22 @@ uint8_t Vga::PortRead(uint16_t port) {
       if (!CrtcAt(port))
         return 0xFF;
       attr_.ResetFlipFlop();
-      const BeamState beam = Beam();
-      return static_cast<uint8_t>((beam.displayDisabled ? InputStatus1::kDisplayDisabled : 0) |
-                                  (beam.verticalRetrace ? InputStatus1::kVerticalRetrace : 0));
+      // Programs poll this register thousands of times a frame; the value is worked out once for
+      // each stretch of the beam over which it cannot change.
+      const uint64_t now = machine_.Now();
+      if (now < statusFrom_ || now >= statusUntil_) {
+        const uint64_t elapsed = now - retraceStartTick_;
+        const uint64_t dots = elapsed * timing_.dotClockHz / kTicksPerSecond;
+        const BeamState beam = BeamAt(timing_, dots);
+        status_ = static_cast<uint8_t>((beam.displayDisabled ? InputStatus1::kDisplayDisabled : 0) |
+                                       (beam.verticalRetrace ? InputStatus1::kVerticalRetrace : 0));
+        // The first tick at which the dot count reaches the next change.
+        const uint64_t changeDot = dots + beam.dotsUnchanged;
+        statusFrom_ = now;
+        statusUntil_ = retraceStartTick_ +
+                       (changeDot * kTicksPerSecond + timing_.dotClockHz - 1) / timing_.dotClockHz;
+      }
+      return status_;
     }
     default:
       return 0xFF;

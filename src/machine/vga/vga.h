@@ -105,6 +105,11 @@ class Vga final : public PortDevice {
   // that the retraces keep the card's exact rate instead of drifting by the rounding.
   uint64_t periodRemainder_ = 0;
   Frame frame_;
+  Frame phaseFrame_;
+  // Input status 1 as last worked out, and the ticks over which it holds.
+  uint8_t status_ = 0;
+  uint64_t statusFrom_ = 0;
+  uint64_t statusUntil_ = 0;  // the scan-out of a new blink phase, until it proves different
   bool pictureChanged_ = true;
   bool frameScanned_ = false;
   uint64_t scannedPhase_ = 0;  // frame number / cursor half period at the last scan-out

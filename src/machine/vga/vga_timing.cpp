@@ -37,8 +37,12 @@ BeamState BeamAt(const VideoTiming& timing, uint64_t dotsSinceRetrace) {
   const uint64_t line = (timing.retraceStartLine + linesSinceRetrace) % timing.totalLines;
   BeamState beam;
   beam.verticalRetrace = linesSinceRetrace < timing.retraceLines;
-  beam.displayDisabled = line >= timing.displayLines ||
-                         dotInLine >= uint64_t{timing.displayChars} * timing.dotsPerChar;
+  const uint64_t displayDots = uint64_t{timing.displayChars} * timing.dotsPerChar;
+  beam.displayDisabled = line >= timing.displayLines || dotInLine >= displayDots;
+  const uint64_t toNextLine = timing.DotsPerLine() - dotInLine;
+  beam.dotsUnchanged = (!beam.displayDisabled && displayDots < timing.DotsPerLine())
+                           ? displayDots - dotInLine
+                           : toNextLine;
   return beam;
 }
 

@@ -32,6 +32,10 @@ VideoTiming ComputeTiming(const Crtc& crtc, const Sequencer& seq, MiscOutput mis
 struct BeamState {
   bool verticalRetrace = false;
   bool displayDisabled = false;
+  // Dot clocks from this position to the next one where either bit may change (the end of the
+  // displayed part of a line or the start of the next line), so a caller may keep the state
+  // until then.
+  uint64_t dotsUnchanged = 1;
 };
 
 // The beam `dotsSinceRetrace` dot clocks after the start of a vertical retrace (the count wraps
