@@ -28,7 +28,7 @@ Cell Bands(int32_t row, int32_t column) {
 // Every attribute of the 16 backgrounds and 16 foregrounds, with shaded blocks and letters.
 Cell AllAttributes(int32_t row, int32_t column) {
   const auto attribute = static_cast<uint8_t>((row % 16) << 4 | (column / 5 % 16));
-  const uint8_t character = column % 5 == 0 ? 0xB1 : static_cast<uint8_t>('a' + row % 26);
+  const auto character = static_cast<uint8_t>(column % 5 == 0 ? 0xB1 : 'a' + row % 26);
   return {character, attribute};
 }
 
