@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/attached_machine.h"
+
 #include "machine/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
@@ -9,18 +11,7 @@
 namespace zentil {
 namespace {
 
-struct BiosDataTest : ::testing::Test {
-  machine::Host host;
-  machine::MachineConfig config = [] {
-    machine::MachineConfig c;
-    c.useMountTable = false;
-    return c;
-  }();
-  machine::Machine pc{config, host};
-
-  void SetUp() override { AttachMachine(&pc); }
-  void TearDown() override { AttachMachine(nullptr); }
-
+struct BiosDataTest : testing::AttachedMachineTest {
   void SelectPage(uint8_t page) {
     machine::Regs r;
     r.ax = static_cast<uint16_t>(0x0500 | page);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/attached_machine.h"
+
 #include <cstdint>
 
 #include "machine/machine.h"
@@ -11,18 +13,7 @@
 namespace zentil {
 namespace {
 
-struct TextRowsTest : ::testing::Test {
-  machine::Host host;
-  machine::MachineConfig config = [] {
-    machine::MachineConfig c;
-    c.useMountTable = false;
-    return c;
-  }();
-  machine::Machine pc{config, host};
-
-  void SetUp() override { AttachMachine(&pc); }
-  void TearDown() override { AttachMachine(nullptr); }
-
+struct TextRowsTest : testing::AttachedMachineTest {
   uint8_t Crtc(uint8_t index) {
     pc.Out8(0x3D4, index);
     return pc.In8(0x3D5);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/attached_machine.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -13,18 +15,7 @@
 namespace zentil {
 namespace {
 
-struct VgaUnitTest : ::testing::Test {
-  machine::Host host;
-  machine::MachineConfig config = [] {
-    machine::MachineConfig c;
-    c.useMountTable = false;
-    return c;
-  }();
-  machine::Machine pc{config, host};
-
-  void SetUp() override { AttachMachine(&pc); }
-  void TearDown() override { AttachMachine(nullptr); }
-
+struct VgaUnitTest : testing::AttachedMachineTest {
   std::array<uint8_t, 3> Entry(uint8_t index) {
     std::array<uint8_t, 3> c{};
     ReadDacEntry(index, c[0], c[1], c[2]);
