@@ -1,0 +1,340 @@
+// The loading loop over whole documents: where it ends, the byte pending at its end, BIN pairs,
+// the row buffer's discipline, the zeroing rules, the padding of the row count, the end of the
+// extended-memory block, and files that are empty, short, huge or cut while they are read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "viewer/load_session.h"
+
+namespace zentil {
+namespace {
+
+using testing::BytesOf;
+using testing::kMcgaKind;
+using testing::kTextKind;
+using testing::kVgaKind;
+using testing::LoadSession;
+using testing::Repeated;
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, std::string_view b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+constexpr ViewParameters kBinary{kTextKind, 0, 0, 1};
+
+// --- The end of the document
+// ----------------------------------------------------------------------
+
+TEST(LoadingLoop, EndsAtTheFirstByte26AndPlacesItOneLineDownWhereItStaysInTheRowBuffer) {
+  LoadSession s;
+  s.Open(80);
+  s.Load(
+      "AB\x1a"
+      "CD");
+  EXPECT_EQ(s.TextAt(0, 0, 4), "AB..");
+  EXPECT_EQ(s.TextAt(1, 0, 4), "....");
+  EXPECT_EQ(s.canvas().usedRows, 1);
+  EXPECT_EQ(s.canvas().rowCount, 25);
+}
+
+TEST(LoadingLoop, WithoutAByte26TheLastByteIsPendingAndNotInterpreted) {
+  LoadSession s;
+  s.Open(80);
+  s.Load("A\r\nB\r\n");
+  EXPECT_EQ(s.TextAt(0, 0, 2), "A.");
+  EXPECT_EQ(s.TextAt(1, 0, 2), "B.");
+  // The final line feed was not acted upon: the count ends one row below B, not two.
+  EXPECT_EQ(s.canvas().usedRows, 2);
+}
+
+TEST(LoadingLoop, APendingByteThatWrapsTheLineReachesTheCanvas) {
+  LoadSession s;
+  s.Open(80);
+  s.Load(Repeated("a", 78) + "\x1a");
+  // One row down and one column on, at the last column: the wrap after it writes its row.
+  EXPECT_EQ(s.TextAt(1, 78, 2), ".\x1a");
+  EXPECT_EQ(s.canvas().usedRows, 2);
+}
+
+TEST(LoadingLoop, AByte26InsideAnEscapeSequenceEndsTheSequenceNotTheDocument) {
+  LoadSession s;
+  s.Open(80);
+  s.Load(
+      "\x1b[3\x1a"
+      "1mX\x1a");
+  EXPECT_EQ(s.TextAt(0, 0, 4), "1mX.");
+  EXPECT_EQ(s.AttributeAt(0, 0), 0x07);
+}
+
+TEST(LoadingLoop, AFileWithoutAByte26IsReadToItsEndSauceRecordIncluded) {
+  LoadSession s;
+  s.Open(80);
+  std::vector<uint8_t> doc = BytesOf("AB");
+  std::vector<uint8_t> record(128, ' ');
+  const std::string id = "SAUCE00Title";
+  std::copy(id.begin(), id.end(), record.begin());
+  doc.insert(doc.end(), record.begin(), record.end());
+  s.Load(doc);
+  EXPECT_EQ(s.TextAt(0, 0, 14), "ABSAUCE00Title");
+}
+
+TEST(LoadingLoop, ASequenceCutOffByTheEndOfTheFileIsDropped) {
+  LoadSession s;
+  s.Open(80);
+  s.Load("AB\x1b[3");
+  EXPECT_EQ(s.TextAt(0, 0, 4), "AB..");
+  EXPECT_EQ(s.TextAt(1, 0, 4), "....");
+}
+
+TEST(LoadingLoop, NoByteFromPastTheEndOfTheFileIsEverShown) {
+  LoadSession s;
+  s.Open(80);
+  // The reader's buffer still holds the first document's bytes when the second one is read.
+  s.Load(Repeated("Z", 4000));
+  // The sequence takes the last bytes: there is no pending byte, and nothing lands where one
+  // would have been written out by its wrap, at the last column of the next row.
+  s.Load(Repeated("a", 78) + "\x1b[0m");
+  EXPECT_EQ(s.TextAt(0, 76, 4), "aa..");
+  EXPECT_EQ(s.TextAt(1, 78, 2), "..");
+  // A one-byte file: the byte is interpreted and nothing follows it.
+  s.Load("Q");
+  EXPECT_EQ(s.TextAt(0, 0, 3), "Q..");
+  EXPECT_EQ(s.TextAt(1, 0, 3), "...");
+}
+
+TEST(LoadingLoop, AnEmptyFileGivesAnEmptyCanvasOfOneScreen) {
+  LoadSession s;
+  s.Open(80);
+  s.Load(Repeated("Z", 300));
+  s.Load("");
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(s.TextAt(row, 0, 80), std::string(80, '.')) << row;
+  EXPECT_EQ(s.canvas().rowCount, 25);
+}
+
+TEST(LoadingLoop, TheRowLastWrittenReachesTheCanvasWhenTheDocumentEndsALineAboveIt) {
+  LoadSession s;
+  s.Open(80);
+  s.Load("AB\r\nCD\x1b[A\x1a");
+  EXPECT_EQ(s.TextAt(0, 0, 3), "AB.");
+  EXPECT_EQ(s.TextAt(1, 0, 3), "CD.");
+}
+
+// --- BIN files
+// ------------------------------------------------------------------------------------
+
+TEST(BinaryFiles, EachPairIsACellUntilAByte26InEitherPlace) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* row0;
+  };
+  const Case cases[] = {
+      {BytesOf("A\x07"
+               "B\x1a"
+               "C\x07"),
+       "A..."},  // the attribute 26 ends at its pair
+      {BytesOf("A\x07\x1a\x07"
+               "C\x07"),
+       "A..."},  // so does a character 26
+      {BytesOf("A\x07\r\x07\n\x07\x1b\x07\t\x07"
+               "B"),
+       "A\r\n\x1b\t"},  // no control codes
+      {BytesOf("A\x07"
+               "B"),
+       "A..."},  // the last character is pending, one line down
+  };
+  for (const Case& c : cases) {
+    LoadSession s;
+    s.Open(80, kBinary);
+    s.Load(c.bytes);
+    const std::string row0 = c.row0;
+    EXPECT_EQ(s.TextAt(0, 0, static_cast<int32_t>(row0.size())), row0);
+    EXPECT_EQ(s.TextAt(1, 0, 4), "....");
+  }
+}
+
+TEST(BinaryFiles, TheAttributeByteGivesForegroundAndBackgroundAndPairsWrapAtTheWidth) {
+  LoadSession s;
+  s.Open(5, kBinary);
+  s.Load(BytesOf("a\x1f"
+                 "b\xc4"
+                 "c\x07"
+                 "d\x07"
+                 "e\x07"
+                 "f\x9e"
+                 "g\x07") +
+         "\x1a");
+  EXPECT_EQ(s.TextAt(0, 0, 5), "abcde");
+  EXPECT_EQ(s.TextAt(1, 0, 3), "fg.");
+  EXPECT_EQ(s.AttributeAt(0, 0), 0x1F);
+  EXPECT_EQ(s.AttributeAt(0, 1), 0xC4);
+  EXPECT_EQ(s.AttributeAt(1, 0), 0x9E);
+}
+
+// --- The row buffer and the zeroing rules --------------------------------------------------------
+
+TEST(RowBuffer, ARowWrittenAgainAfterTheCursorLeftItIsRebuiltFromAnEmptyBuffer) {
+  struct Case {
+    const char* doc;
+    const char* row0;
+    const char* row1;
+  };
+  const Case cases[] = {
+      // Down and back up without placing anything below: the row never left the buffer.
+      {"X\x1b[B\x1b[A\x1b[4CY\x1a", "X....Y", "......"},
+      // Something placed on the lower row flushed row 0 first: the X is lost.
+      {"X\x1b[2;1HZ\x1b[1;6HY\x1a", ".....Y", "Z....."},
+      // A restore of a saved position acts the same.
+      {"\x1b[sX\r\nZ\x1b[u\x1b[3CY\x1a", "...Y..", "Z....."},
+  };
+  for (const Case& c : cases) {
+    LoadSession s;
+    s.Open(80);
+    s.Load(c.doc);
+    EXPECT_EQ(s.TextAt(0, 0, 6), c.row0) << c.doc;
+    EXPECT_EQ(s.TextAt(1, 0, 6), c.row1) << c.doc;
+  }
+}
+
+TEST(Zeroing, ALineFeedErases480BytesFromTheStartOfTheNewRow) {
+  LoadSession s;
+  s.Open(80);
+  // Rows 0 to 3, then a line feed from row 0: 480 bytes are three rows of 80 cells. Row 3 is
+  // still in the row buffer, which reaches the canvas at the end.
+  s.Load("A\r\nB\r\nC\r\nD\x1b[H\n\x1a");
+  EXPECT_EQ(s.TextAt(0, 0, 1), "A");
+  EXPECT_EQ(s.TextAt(1, 0, 1), ".");
+  EXPECT_EQ(s.TextAt(2, 0, 1), ".");
+  EXPECT_EQ(s.TextAt(3, 0, 1), "D");
+}
+
+TEST(Zeroing, CursorDownErasesTheStartOfEachLinePassedOverAndLandedOn) {
+  LoadSession s;
+  s.Open(80);
+  std::string doc;
+  for (int i = 0; i < 10; ++i)
+    doc += "L" + std::to_string(i) + "\r\n";
+  // From row 2 down three lines, each erasing 480 bytes: rows 3 to 7.
+  doc += "\x1b[3;1H\x1b[3B\x1b[H\x1a";
+  s.Load(doc);
+  for (int row = 0; row < 10; ++row) {
+    const bool erased = row >= 3 && row <= 7;
+    EXPECT_EQ(s.TextAt(row, 0, 2), erased ? ".." : "L" + std::to_string(row)) << row;
+  }
+}
+
+TEST(Zeroing, RowsTheCursorJumpsOverReadAsZeroInEveryPassOnTheSameBlock) {
+  LoadSession s;
+  s.Open(80);
+  // Row 200 of the text layout lies past the 16,640 bytes every pass zeroes first.
+  const std::vector<uint8_t> doc = BytesOf("A\x1b[201;1HB\x1a");
+  s.Load(doc);
+  EXPECT_EQ(s.TextAt(200, 0, 1), "B");
+  // The same document again in the block layout: its rows are four times as long, and the
+  // bytes where the text row 200 stood now belong to block row 50, which nothing writes.
+  s.Restart({kVgaKind, 0, 0, 0}, doc);
+  EXPECT_EQ(s.canvas().rowCount, 201);
+  EXPECT_EQ(s.BlockAt(50, 0), std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(s.CanvasRow(50), std::vector<uint8_t>(640, 0));
+  EXPECT_NE(s.BlockAt(200, 0), std::vector<uint8_t>(8, 0));
+  // And back: the text row 50 is empty, row 200 holds the B again.
+  s.Restart({kTextKind, 0, 0, 0}, doc);
+  EXPECT_EQ(s.TextAt(50, 0, 1), ".");
+  EXPECT_EQ(s.TextAt(200, 0, 1), "B");
+  for (int row = 1; row < 200; ++row)
+    ASSERT_EQ(s.CanvasRow(row), std::vector<uint8_t>(160, 0)) << row;
+}
+
+// --- Row counts
+// -----------------------------------------------------------------------------------
+
+TEST(RowCount, IsPaddedToOneScreenOfTheLayoutAndUsedRowsKeepsTheDocumentsOwn) {
+  struct Case {
+    ViewParameters view;
+    int lines;
+    int32_t rowCount;
+    uint16_t usedRows;
+  };
+  const Case cases[] = {
+      {{kTextKind, 0, 0, 0}, 3, 25, 3},     {{kTextKind, 0, 0, 0}, 300, 300, 300},
+      {{kVgaKind, 0, 0, 0}, 100, 120, 100}, {{kVgaKind, 0, 0, 0}, 130, 130, 130},
+      {{kMcgaKind, 0, 0, 0}, 10, 200, 19},  // two canvas rows a line in a 25-row mode
+      {{kMcgaKind, 0, 3, 0}, 10, 200, 10},  {{kMcgaKind, 0, 1, 0}, 150, 299, 299},
+  };
+  for (const Case& c : cases) {
+    LoadSession s;
+    s.Open(80, c.view);
+    std::string doc;
+    for (int i = 0; i < c.lines; ++i)
+      doc += i + 1 < c.lines ? "line\r\n" : "line\x1a";
+    s.Load(doc);
+    EXPECT_EQ(s.canvas().rowCount, c.rowCount) << c.lines << " lines";
+    EXPECT_EQ(s.canvas().usedRows, c.usedRows) << c.lines << " lines";
+  }
+}
+
+// --- The end of the block, and unusual files -----------------------------------------------------
+
+TEST(CanvasBlock, RowsPastTheEndOfTheBlockAreLostAndNotCounted) {
+  LoadSession s;
+  s.Open(80, {}, 8);  // 8,192 bytes: 51 rows of 160, and part of a 52nd
+  std::string doc;
+  for (int i = 0; i < 60; ++i)
+    doc += "L" + std::to_string(i) + "\r\n";
+  s.Load(doc + "\x1a");
+  EXPECT_EQ(s.TextAt(50, 0, 3), "L50");
+  EXPECT_EQ(s.canvas().usedRows, 51);
+  EXPECT_EQ(s.canvas().rowCount, 51);
+  EXPECT_EQ(s.CanvasBytes(8160, 32), std::vector<uint8_t>(32, 0));  // the partial row
+}
+
+TEST(CanvasBlock, A64MegabyteFileIntoA64KilobyteBlockEndsWithTheRowsThatFit) {
+  LoadSession s(64);
+  s.Open(80);
+  const auto path = s.folder().path() / "HUGE.ANS";
+  { std::ofstream(path, std::ios::binary).put('x'); }
+  std::filesystem::resize_file(path, uint64_t{64} << 20);  // zeros: 64 M cells of code 0
+  ASSERT_TRUE(StartPass("HUGE.ANS", {}));
+  LoadDocument();
+  EXPECT_EQ(s.canvas().rowCount, 65536 / 160);
+  EXPECT_EQ(s.TextAt(0, 0, 2), "x.");
+  EXPECT_EQ(s.AttributeAt(408, 79), 0x07);
+}
+
+TEST(Reader, AFileCutShortWhileItIsReadEndsWhereItsBytesEnd) {
+  LoadSession s;
+  s.Open(80);
+  const std::vector<uint8_t> doc = Repeated("A", 4000) + std::string(6000, 'B');
+  s.Load(doc, [&] { std::filesystem::resize_file(s.folder().path() / "DOC.ANS", 5000); });
+  // 5,000 cells: 62 full rows and 40 cells, the last of them pending.
+  EXPECT_EQ(s.TextAt(49, 78, 2), "AA");
+  EXPECT_EQ(s.TextAt(50, 0, 2), "BB");
+  EXPECT_EQ(s.TextAt(62, 0, 40), std::string(39, 'B') + ".");
+  EXPECT_EQ(s.TextAt(63, 0, 2), "..");
+  EXPECT_EQ(s.canvas().usedRows, 63);
+}
+
+TEST(Reader, ReadsInBlocksOf4000BytesAndClosesTheFile) {
+  LoadSession s;
+  s.Open(80);
+  s.Load(Repeated("x", 9000));
+  EXPECT_EQ(View.reader.consumed, 9000);
+  EXPECT_EQ(View.reader.index, 1000u);
+  EXPECT_EQ(View.reader.open, 0);
+  // Every handle is back: the next open gets the lowest one again.
+  uint16_t first = 0, second = 0;
+  ASSERT_TRUE(OpenReader(View.reader, "DOC.ANS"));
+  first = View.reader.file;
+  CloseReader(View.reader);
+  ASSERT_TRUE(OpenReader(View.reader, "DOC.ANS"));
+  second = View.reader.file;
+  CloseReader(View.reader);
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace zentil
