@@ -58,7 +58,9 @@ struct Regs {
 };
 
 // Builds a register word from its high and low bytes.
-constexpr uint16_t Word(uint8_t high, uint8_t low) { return static_cast<uint16_t>((high << 8) | low); }
+constexpr uint16_t Word(uint8_t high, uint8_t low) {
+  return static_cast<uint16_t>((high << 8) | low);
+}
 
 // Linear address of a real-mode segment:offset pair.
 constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {

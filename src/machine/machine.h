@@ -106,7 +106,8 @@ class Machine {
   }
   // Fires due events and delivers pending interrupts. Cheap when nothing is due.
   void SafePoint() {
-    if (scheduler_.Now() >= scheduler_.NextDue() || interruptPending_) SlowSafePoint();
+    if (scheduler_.Now() >= scheduler_.NextDue() || interruptPending_)
+      SlowSafePoint();
   }
   // Called by the interrupt controller when its output line may have changed.
   void InterruptLineChanged() { interruptPending_ = true; }

@@ -2,7 +2,9 @@
 
 namespace zentil::machine {
 
-Pic::Pic(Machine& machine) : machine_(machine) { machine.ClaimPorts(0x20, 0x21, this); }
+Pic::Pic(Machine& machine) : machine_(machine) {
+  machine.ClaimPorts(0x20, 0x21, this);
+}
 
 void Pic::Raise(int irq) {
   irr_ = static_cast<uint8_t>(irr_ | (1u << irq));
@@ -14,8 +16,10 @@ int Pic::Deliverable() const {
   for (int irq = 0; irq < 8; ++irq) {
     const uint8_t bit = static_cast<uint8_t>(1u << irq);
     // Fixed priority: nothing at or below an in-service level gets through.
-    if (isr_ & bit) return -1;
-    if (pending & bit) return irq;
+    if (isr_ & bit)
+      return -1;
+    if (pending & bit)
+      return irq;
   }
   return -1;
 }
@@ -27,7 +31,8 @@ void Pic::Acknowledge(int irq) {
 }
 
 uint8_t Pic::PortRead(uint16_t port) {
-  if (port == 0x21) return imr_;
+  if (port == 0x21)
+    return imr_;
   return readIsr_ ? isr_ : irr_;
 }
 
@@ -40,7 +45,8 @@ void Pic::PortWrite(uint16_t port, uint8_t value) {
   }
   if ((value & 0x18) == 0x08) {
     // OCW3: bits 1-0 = 10b selects the IRR for reads, 11b the ISR.
-    if (value & 0x02) readIsr_ = (value & 0x01) != 0;
+    if (value & 0x02)
+      readIsr_ = (value & 0x01) != 0;
     return;
   }
   if ((value & 0x18) == 0x00) {

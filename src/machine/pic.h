@@ -30,10 +30,10 @@ class Pic final : public PortDevice {
 
  private:
   Machine& machine_;
-  uint8_t irr_ = 0;      // Interrupt Request Register
-  uint8_t isr_ = 0;      // In-Service Register
-  uint8_t imr_ = 0xFC;   // Interrupt Mask Register: the BIOS leaves IRQ 0 and 1 enabled
-  bool readIsr_ = false; // OCW3 selects which register a read of port 20h returns
+  uint8_t irr_ = 0;       // Interrupt Request Register
+  uint8_t isr_ = 0;       // In-Service Register
+  uint8_t imr_ = 0xFC;    // Interrupt Mask Register: the BIOS leaves IRQ 0 and 1 enabled
+  bool readIsr_ = false;  // OCW3 selects which register a read of port 20h returns
 };
 
 }  // namespace zentil::machine

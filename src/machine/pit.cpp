@@ -29,7 +29,8 @@ uint16_t Pit::CurrentCount(int channel) const {
 
 uint8_t Pit::PortRead(uint16_t port) {
   const int channel = port - 0x40;
-  if (channel < 0 || channel > 2) return 0xFF;
+  if (channel < 0 || channel > 2)
+    return 0xFF;
   const uint16_t count = isLatched_[channel] ? latched_[channel] : CurrentCount(channel);
   uint8_t result;
   if (accessMode_[channel] == 1) {
@@ -40,7 +41,8 @@ uint8_t Pit::PortRead(uint16_t port) {
     isLatched_[channel] = false;
   } else {
     result = readHigh_[channel] ? static_cast<uint8_t>(count >> 8) : static_cast<uint8_t>(count);
-    if (readHigh_[channel]) isLatched_[channel] = false;
+    if (readHigh_[channel])
+      isLatched_[channel] = false;
     readHigh_[channel] = !readHigh_[channel];
   }
   return result;
@@ -49,7 +51,8 @@ uint8_t Pit::PortRead(uint16_t port) {
 void Pit::PortWrite(uint16_t port, uint8_t value) {
   if (port == 0x43) {
     const int channel = value >> 6;
-    if (channel == 3) return;  // read-back command: not used
+    if (channel == 3)
+      return;  // read-back command: not used
     const uint8_t access = (value >> 4) & 3;
     if (access == 0) {
       // Counter latch command.
@@ -64,7 +67,8 @@ void Pit::PortWrite(uint16_t port, uint8_t value) {
     return;
   }
   const int channel = port - 0x40;
-  if (channel < 0 || channel > 2) return;
+  if (channel < 0 || channel > 2)
+    return;
   bool complete = true;
   switch (accessMode_[channel]) {
     case 1:
@@ -84,7 +88,8 @@ void Pit::PortWrite(uint16_t port, uint8_t value) {
       break;
   }
   // A new count takes effect when it has been written whole.
-  if (complete && channel == 0) StartChannel0();
+  if (complete && channel == 0)
+    StartChannel0();
 }
 
 }  // namespace zentil::machine

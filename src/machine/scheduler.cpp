@@ -20,7 +20,8 @@ void Scheduler::Set(TimedEvent* event, uint64_t due) {
 
 void Scheduler::Recompute() {
   nextDue_ = kNever;
-  for (const TimedEvent* e : events_) nextDue_ = std::min(nextDue_, e->due);
+  for (const TimedEvent* e : events_)
+    nextDue_ = std::min(nextDue_, e->due);
 }
 
 bool Scheduler::RunDue() {
@@ -29,13 +30,16 @@ bool Scheduler::RunDue() {
   while (nextDue_ <= now_) {
     TimedEvent* earliest = nullptr;
     for (TimedEvent* e : events_) {
-      if (e->due <= now_ && (earliest == nullptr || e->due < earliest->due)) earliest = e;
+      if (e->due <= now_ && (earliest == nullptr || e->due < earliest->due))
+        earliest = e;
     }
-    if (earliest == nullptr) break;
+    if (earliest == nullptr)
+      break;
     earliest->due = kNever;
     Recompute();
     fired = true;
-    if (earliest->fire) earliest->fire();
+    if (earliest->fire)
+      earliest->fire();
   }
   return fired;
 }

@@ -12,8 +12,12 @@ namespace zentil::machine {
 inline constexpr uint64_t kTicksPerSecond = 1'193'182;
 inline constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
-constexpr uint64_t TicksFromMicroseconds(uint64_t us) { return us * kTicksPerSecond / 1'000'000; }
-constexpr uint64_t TicksFromMilliseconds(uint64_t ms) { return ms * kTicksPerSecond / 1'000; }
+constexpr uint64_t TicksFromMicroseconds(uint64_t us) {
+  return us * kTicksPerSecond / 1'000'000;
+}
+constexpr uint64_t TicksFromMilliseconds(uint64_t ms) {
+  return ms * kTicksPerSecond / 1'000;
+}
 
 // One schedulable event, owned by the device that uses it. The scheduler holds only pointers, so
 // an event must outlive its registration (devices register in their constructors and live as long
@@ -37,7 +41,8 @@ class Scheduler {
   void Advance(uint64_t ticks) { now_ += ticks; }
   // Moves the clock to `tick` if that is later than now.
   void AdvanceTo(uint64_t tick) {
-    if (tick > now_) now_ = tick;
+    if (tick > now_)
+      now_ = tick;
   }
 
   // Fires every event whose time has come, earliest first. Returns whether any fired.

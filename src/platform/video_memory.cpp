@@ -4,8 +4,12 @@
 
 namespace zentil {
 
-void PokeText(uint32_t offset, uint8_t value) { Pc().Write8(kTextSegmentBase + offset, value); }
-uint8_t PeekText(uint32_t offset) { return Pc().Read8(kTextSegmentBase + offset); }
+void PokeText(uint32_t offset, uint8_t value) {
+  Pc().Write8(kTextSegmentBase + offset, value);
+}
+uint8_t PeekText(uint32_t offset) {
+  return Pc().Read8(kTextSegmentBase + offset);
+}
 void CopyToText(uint32_t offset, const void* source, size_t count) {
   Pc().WriteBlock(kTextSegmentBase + offset, source, count);
 }
@@ -16,6 +20,8 @@ void CopyFromText(uint32_t offset, void* destination, size_t count) {
 void PokeGraphics(uint32_t offset, uint8_t value) {
   Pc().Write8(kGraphicsSegmentBase + offset, value);
 }
-uint8_t PeekGraphics(uint32_t offset) { return Pc().Read8(kGraphicsSegmentBase + offset); }
+uint8_t PeekGraphics(uint32_t offset) {
+  return Pc().Read8(kGraphicsSegmentBase + offset);
+}
 
 }  // namespace zentil

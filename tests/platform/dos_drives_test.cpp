@@ -129,12 +129,17 @@ TEST_F(DrivesUnit, CurrentDirectoryWithItsDrive) {
     const char* current;
   };
   const Case cases[] = {
-      {"ART", 0, "C:\\ART"},     {"OLD", 0, "C:\\ART\\OLD"},    {"..", 0, "C:\\ART"},
-      {"/", 0, "C:\\"},          {"A:\\GAMES", 0, "A:\\GAMES"},  // the drive prefix selects the
-                                                                 // drive too
-      {"C:", 0, "C:\\"},                                         // a drive alone only selects it
-      {"a:", 0, "A:\\GAMES"},  // each drive keeps its own directory
-      {"Q:\\", 15, "A:\\GAMES"}, {"MISSING", 3, "A:\\GAMES"},   {"C:\\ART", 0, "C:\\ART"},
+      {"ART", 0, "C:\\ART"},
+      {"OLD", 0, "C:\\ART\\OLD"},
+      {"..", 0, "C:\\ART"},
+      {"/", 0, "C:\\"},
+      {"A:\\GAMES", 0, "A:\\GAMES"},  // the drive prefix selects the
+                                      // drive too
+      {"C:", 0, "C:\\"},              // a drive alone only selects it
+      {"a:", 0, "A:\\GAMES"},         // each drive keeps its own directory
+      {"Q:\\", 15, "A:\\GAMES"},
+      {"MISSING", 3, "A:\\GAMES"},
+      {"C:\\ART", 0, "C:\\ART"},
   };
   for (const Case& c : cases) {
     ChangeDirectory(ShortString(c.path));

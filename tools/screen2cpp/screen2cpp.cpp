@@ -49,9 +49,11 @@ bool DecodeUtf8(const std::string& s, size_t& pos, char32_t& out) {
   }
   ++pos;
   for (int i = 0; i < extra; ++i, ++pos) {
-    if (pos >= s.size()) return false;
+    if (pos >= s.size())
+      return false;
     const auto b = static_cast<unsigned char>(s[pos]);
-    if ((b & 0xC0) != 0x80) return false;
+    if ((b & 0xC0) != 0x80)
+      return false;
     out = (out << 6) | (b & 0x3F);
   }
   return true;
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
   }
 
   std::ifstream in(input);
-  if (!in) Fail(input, 0, "cannot open");
+  if (!in)
+    Fail(input, 0, "cannot open");
   std::map<char, unsigned> legend;
   std::vector<std::vector<unsigned char>> text;
   std::vector<std::string> colour;
@@ -91,48 +94,60 @@ int main(int argc, char** argv) {
       continue;
     }
     if (section == "legend:" || section.empty()) {
-      if (line.empty() || line[0] == '#') continue;
-      if (section.empty()) Fail(input, lineNo, "expected a section header");
+      if (line.empty() || line[0] == '#')
+        continue;
+      if (section.empty())
+        Fail(input, lineNo, "expected a section header");
       std::istringstream fields(line);
       std::string letter, hex;
       fields >> letter >> hex;
-      if (letter.size() != 1 || hex.empty()) Fail(input, lineNo, "legend lines are: LETTER HEX");
+      if (letter.size() != 1 || hex.empty())
+        Fail(input, lineNo, "legend lines are: LETTER HEX");
       legend[letter[0]] = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
     } else if (section == "text:") {
       if (static_cast<int>(text.size()) == height) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+          continue;
         Fail(input, lineNo, "more text rows than the height");
       }
       std::vector<unsigned char> row;
       for (size_t pos = 0; pos < line.size();) {
         char32_t c;
-        if (!DecodeUtf8(line, pos, c)) Fail(input, lineNo, "bad UTF-8");
+        if (!DecodeUtf8(line, pos, c))
+          Fail(input, lineNo, "bad UTF-8");
         auto it = toCp437.find(c);
-        if (it == toCp437.end()) Fail(input, lineNo, "character not in code page 437");
+        if (it == toCp437.end())
+          Fail(input, lineNo, "character not in code page 437");
         row.push_back(it->second);
       }
       if (static_cast<int>(row.size()) != width) {
-        Fail(input, lineNo, "text row has " + std::to_string(row.size()) + " characters, not " +
-                                std::to_string(width));
+        Fail(input, lineNo,
+             "text row has " + std::to_string(row.size()) + " characters, not " +
+                 std::to_string(width));
       }
       text.push_back(row);
     } else {
       if (static_cast<int>(colour.size()) == height) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+          continue;
         Fail(input, lineNo, "more colour rows than the height");
       }
       if (static_cast<int>(line.size()) != width) {
-        Fail(input, lineNo, "colour row has " + std::to_string(line.size()) + " cells, not " +
-                                std::to_string(width));
+        Fail(input, lineNo,
+             "colour row has " + std::to_string(line.size()) + " cells, not " +
+                 std::to_string(width));
       }
       for (char c : line) {
-        if (!legend.count(c)) Fail(input, lineNo, std::string("colour letter not in legend: ") + c);
+        if (!legend.count(c))
+          Fail(input, lineNo, std::string("colour letter not in legend: ") + c);
       }
       colour.push_back(line);
     }
   }
-  if (static_cast<int>(text.size()) != height) Fail(input, lineNo, "too few text rows");
-  if (static_cast<int>(colour.size()) != height) Fail(input, lineNo, "too few colour rows");
+  if (static_cast<int>(text.size()) != height)
+    Fail(input, lineNo, "too few text rows");
+  if (static_cast<int>(colour.size()) != height)
+    Fail(input, lineNo, "too few colour rows");
 
   std::ofstream out(output);
   out << "// Generated from " << input << " by zentil_screen2cpp. Do not edit.\n"
@@ -147,6 +162,7 @@ int main(int argc, char** argv) {
     out << '\n';
   }
   out << "};\n\n}  // namespace zentil\n";
-  if (!out) Fail(output, 0, "cannot write");
+  if (!out)
+    Fail(output, 0, "cannot write");
   return 0;
 }
