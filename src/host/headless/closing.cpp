@@ -21,4 +21,17 @@ CloseSequence::Step CloseSequence::At(uint64_t frame) const {
   return Step::kNothing;
 }
 
+void PlayCloseStep(const CloseSequence& close, uint64_t frame, machine::Keyboard& keyboard) {
+  switch (close.At(frame)) {
+    case CloseSequence::Step::kPressEsc:
+      keyboard.Press(machine::PcKey::kEsc);
+      break;
+    case CloseSequence::Step::kReleaseEsc:
+      keyboard.Release(machine::PcKey::kEsc);
+      break;
+    case CloseSequence::Step::kNothing:
+      break;
+  }
+}
+
 }  // namespace zentil::host

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "machine/keyboard/keyboard.h"
+
 namespace zentil::host {
 
 class CloseSequence {
@@ -30,5 +32,8 @@ class CloseSequence {
   bool closing_ = false;
   uint64_t startFrame_ = 0;
 };
+
+// Presses or releases Esc on `keyboard` as the close sequence says for retrace `frame`.
+void PlayCloseStep(const CloseSequence& close, uint64_t frame, machine::Keyboard& keyboard);
 
 }  // namespace zentil::host

@@ -46,16 +46,7 @@ void HeadlessHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/
   while (nextAction_ < actions_.size() && actions_[nextAction_].frame <= now) {
     Apply(machine, actions_[nextAction_++]);
   }
-  switch (close_.At(now)) {
-    case CloseSequence::Step::kPressEsc:
-      machine.keyboard().Press(machine::PcKey::kEsc);
-      break;
-    case CloseSequence::Step::kReleaseEsc:
-      machine.keyboard().Release(machine::PcKey::kEsc);
-      break;
-    case CloseSequence::Step::kNothing:
-      break;
-  }
+  PlayCloseStep(close_, now, machine.keyboard());
 }
 
 void HeadlessHost::Apply(machine::Machine& machine, const ScriptAction& action) {

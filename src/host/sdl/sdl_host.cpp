@@ -284,16 +284,7 @@ void SdlHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {
   if (stopping_)
     return;
   const uint64_t now = frames_++;
-  switch (close_.At(now)) {
-    case CloseSequence::Step::kPressEsc:
-      machine.keyboard().Press(machine::PcKey::kEsc);
-      break;
-    case CloseSequence::Step::kReleaseEsc:
-      machine.keyboard().Release(machine::PcKey::kEsc);
-      break;
-    case CloseSequence::Step::kNothing:
-      break;
-  }
+  PlayCloseStep(close_, now, machine.keyboard());
 }
 
 // --- Frames ---------------------------------------------------------------------------------
