@@ -1,0 +1,129 @@
+// Feeds arbitrary bytes to the viewer's loading loop as the contents of a file on the emulated
+// PC's drive C:, through the ANSI interpreter or as BIN pairs, into each of the three canvas
+// layouts, and checks that a pass always ends with a closed file, a cursor and row count in range
+// and nothing written past the canvas block.
+//
+// The first input byte steers the harness: bits 0-1 the display kind (and so the layout), bits
+// 2-3 the text mode, bit 4 BIN pairs, bits 5-7 the width. The rest is the file. One canvas block
+// serves every input, as a view's block serves each of its restarts, so each pass also starts on
+// what the one before left.
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "machine/host.h"
+#include "machine/machine.h"
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+#include "platform/vga.h"
+#include "platform/xms.h"
+#include "shell/settings.h"
+#include "viewer/renderer.h"
+#include "viewer/view_file.h"
+#include "viewer/view_record.h"
+
+namespace {
+
+using namespace zentil;
+
+constexpr uint16_t kBlockKb = 192;
+
+struct FuzzMachine {
+  std::filesystem::path folder;
+  machine::Host host;
+  std::unique_ptr<machine::Machine> pc;
+  uint16_t handle = 0;
+
+  FuzzMachine() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zentil-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      std::abort();
+    folder = pattern;
+    machine::MachineConfig config;
+    config.useMountTable = false;
+    config.rootPath = folder.string();
+    config.startDirectory = folder.string();
+    config.xmsKb = kBlockKb;
+    pc = std::make_unique<machine::Machine>(config, host);
+    AttachMachine(pc.get());
+    XmsInit();
+    XmsAllocate(kBlockKb, handle);
+    // The colour registers of mode 13h, as the display prepares them for the pixel layout; the
+    // renderer reads its copy of them afresh for every pass.
+    SetVideoMode(0x13);
+  }
+  ~FuzzMachine() {
+    AttachMachine(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+FuzzMachine& Fixture() {
+  static FuzzMachine fixture;
+  return fixture;
+}
+
+void Check(bool condition) {
+  if (!condition)
+    __builtin_trap();
+}
+
+constexpr std::array<uint16_t, 8> kWidths{5, 7, 40, 80, 81, 160, 319, 320};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzMachine& fixture = Fixture();
+  if (size == 0)
+    return 0;
+  const uint8_t steer = data[0];
+  {
+    std::ofstream out(fixture.folder / "FUZZ.ANS", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+  }
+
+  ViewParameters view;
+  view.displayKind = static_cast<uint16_t>((steer & 3) % 3);
+  view.textMode = static_cast<uint16_t>((steer >> 2) & 3);
+  view.palette = static_cast<uint16_t>(steer % 3);
+  view.isBinary = (steer >> 4) & 1;
+  ViewRecord& v = View;
+  v.canvas.handle = fixture.handle;
+  v.canvas.sizeKB = kBlockKb;
+  v.canvas.width = kWidths[steer >> 5];
+  v.blockBytes = uint64_t{kBlockKb} * 1024;
+
+  Check(StartPass("FUZZ.ANS", view));
+  for (int i = 16; i < 256; ++i)
+    WriteDacEntry(static_cast<uint8_t>(i), 0, 0, 0);
+  ReadRegisterCopy();
+  LoadDocument();
+
+  const Canvas& c = v.canvas;
+  Check(c.layout == LayoutForDisplayKind(view.displayKind));
+  Check(v.cursor.column >= 0 && v.cursor.row >= 0);
+  Check(v.cursor.foreground < 16 && v.cursor.background < 16);
+  Check(c.rowCount >= MinimumRowCount(c.layout));
+  const auto capacity = static_cast<int32_t>(v.blockBytes / c.rowStride);
+  Check(c.rowCount <= std::max(capacity, MinimumRowCount(c.layout)));
+  Check(c.usedRows <= c.rowCount);
+  Check(v.dirtyEnd <= v.blockBytes);
+  Check(Settings.nextPaletteIndex >= 16 && Settings.nextPaletteIndex <= 254);
+  Check(v.reader.open == 0);
+
+  // The reader closed its file: the next open gets the same handle as the first one ever did.
+  static uint16_t firstHandle = 0;
+  uint16_t handle = 0;
+  FileOpen("FUZZ.ANS", 0, handle);
+  Check(dosError == 0);
+  if (firstHandle == 0)
+    firstHandle = handle;
+  Check(handle == firstHandle);
+  FileClose(handle);
+  return 0;
+}
