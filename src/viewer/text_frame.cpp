@@ -36,7 +36,10 @@ void DrawTextRows(const Canvas& canvas, uint16_t palette, int32_t firstRow, int3
       for (uint16_t a = 1; a < count; a += 2)
         displayRow[a] = kPlainAttribute;
     }
-    CopyToText(i * rowBytes, displayRow.data(), count);
+    // Only the first 82 (or 80) cells of a screen row show. The rest of a wider canvas row would
+    // only land on the next screen row, to be overwritten at once; left out, a still view
+    // writes text memory with exactly what it already holds.
+    CopyToText(i * rowBytes, displayRow.data(), std::min<uint32_t>(count, rowBytes));
   }
 }
 
