@@ -134,6 +134,27 @@ TEST(VgaRefresh, OnlyAChangedPictureIsScannedOutAgain) {
        },
        true},
       {"the preset row scan", [](Machine& pc) { pc.Out16(0x3D4, 0x0308); }, true},
+      {"the same preset row scan", [](Machine& pc) { pc.Out16(0x3D4, 0x0008); }, false},
+      {"the same panning",
+       [](Machine& pc) {
+         pc.In8(0x3DA);
+         pc.Out8(0x3C0, 0x33);
+         pc.Out8(0x3C0, 0x00);
+       },
+       false},
+      {"another panning",
+       [](Machine& pc) {
+         pc.In8(0x3DA);
+         pc.Out8(0x3C0, 0x33);
+         pc.Out8(0x3C0, 0x03);
+       },
+       true},
+      {"the screen blanked for palette loading",
+       [](Machine& pc) {
+         pc.In8(0x3DA);
+         pc.Out8(0x3C0, 0x00);
+       },
+       true},
   };
   for (const RefreshCase& c : cases) {
     SCOPED_TRACE(c.name);

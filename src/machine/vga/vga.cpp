@@ -165,8 +165,8 @@ uint8_t Vga::PortRead(uint16_t port) {
 }
 
 void Vga::PortWrite(uint16_t port, uint8_t value) {
-  // Selecting a colour register changes nothing on the screen; writing one changes it only when
-  // the colour differs. Any other register write may change the picture.
+  // Programs write the same scroll and palette registers every frame; only a register or a colour
+  // that takes another value changes the picture. Index writes only select a register.
   if (port == 0x3C9) {
     const std::array<DacColour, 256> before = dac_.entries;
     dac_.WriteData(value);
@@ -174,9 +174,45 @@ void Vga::PortWrite(uint16_t port, uint8_t value) {
       pictureChanged_ = true;
     return;
   }
-  if (port != 0x3C7 && port != 0x3C8) {
-    pictureChanged_ = true;
+  if (port == 0x3C0) {
+    // A data write lands in the selected register; an index write may blank the screen through
+    // its palette address source bit. The flip-flop turns with the write, so the kind of write
+    // decides what is compared.
+    const bool data = attr_.expectData;
+    const auto picture = [&] {
+      return data ? attr_.ReadData() : static_cast<uint8_t>(attr_.address.raw & 0x20);
+    };
+    const uint8_t before = picture();
+    attr_.Write(value);
+    if (picture() != before)
+      pictureChanged_ = true;
+    return;
   }
+  const uint8_t before = PictureRegister(port);
+  WriteRegister(port, value);
+  if (PictureRegister(port) != before)
+    pictureChanged_ = true;
+}
+
+uint8_t Vga::PictureRegister(uint16_t port) const {
+  switch (port) {
+    case 0x3C2:
+      return misc_.raw;
+    case 0x3C5:
+      return seq_.ReadData();
+    case 0x3C6:
+      return dac_.pelMask;
+    case 0x3CF:
+      return gc_.ReadData();
+    case 0x3B5:
+    case 0x3D5:
+      return CrtcAt(port) ? crtc_.ReadData() : uint8_t{0};
+    default:
+      return 0;
+  }
+}
+
+void Vga::WriteRegister(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C0:
       attr_.Write(value);

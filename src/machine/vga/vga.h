@@ -78,6 +78,10 @@ class Vga final : public PortDevice {
  private:
   bool MapCpuAddress(uint32_t offset, uint32_t* windowOffset) const;
   bool PlainWrites() const;
+  // The register a write to `port` lands in, as far as the picture is concerned (0 for ports
+  // that only select a register).
+  uint8_t PictureRegister(uint16_t port) const;
+  void WriteRegister(uint16_t port, uint8_t value);
   uint8_t WritePlaneValue(int plane, uint8_t cpuData) const;
   bool CrtcAt(uint16_t port) const;
   void OnRetraceStart();
