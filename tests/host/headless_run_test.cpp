@@ -14,6 +14,8 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/runner.h"
 #include "host/headless/script.h"
+#include "platform/keyboard.h"
+#include "platform/vga.h"
 #include "shell/demo.h"
 #include "shell/main_program.h"
 
@@ -120,6 +122,50 @@ TEST_F(HeadlessRunTest, AHeldKeyRepeats) {
   const size_t presses = Count(console_.str(), "Key 2D78h 'x'");
   EXPECT_GE(presses, 3u) << console_.str();
   EXPECT_LE(presses, 40u) << console_.str();
+}
+
+// What a program with the two keyboard hooks sees, frame by frame, while a script holds Down
+// and then types a letter.
+struct HookView {
+  uint8_t downHeld;
+  uint8_t downInTable;  // extendedKeyDown[50h]
+  uint8_t aInTable;     // charKeyDown['a']
+};
+std::vector<HookView> hookViews;
+
+void WatchTheHooks() {
+  InstallKeyboardHook();
+  InstallArrowHook();
+  for (int frame = 0; frame < 120; ++frame) {
+    WaitVerticalRetrace();
+    hookViews.push_back({downHeld, extendedKeyDown[0x50], charKeyDown['a']});
+  }
+  RemoveArrowHook();
+  RemoveKeyboardHook();
+}
+
+TEST_F(HeadlessRunTest, AScriptedHoldShowsInTheHooksFlagsAndTables) {
+  hookViews.clear();
+  // Down goes down at frame 10 and stays for 60 frames, past the typematic delay; "a" follows.
+  EXPECT_EQ(Run(&WatchTheHooks, "wait 10; hold Down 60; wait 10; key a; wait 30"), 0);
+  ASSERT_EQ(hookViews.size(), 120u);
+  const auto held = [&](size_t from, size_t to) {
+    for (size_t f = from; f < to; ++f) {
+      if (!hookViews[f].downHeld)
+        return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(hookViews[5].downHeld, 0);
+  EXPECT_TRUE(held(15, 65)) << "the flag stays 1 through the repeats";
+  EXPECT_EQ(hookViews[80].downHeld, 0) << "and 0 after the release";
+  // Nothing reads the keys, so the oldest unread key, Down, stays marked in the scan-code table;
+  // the character table never marks "a" behind it.
+  EXPECT_EQ(hookViews[5].downInTable, 0);
+  EXPECT_EQ(hookViews[30].downInTable, 1);
+  EXPECT_EQ(hookViews[110].downInTable, 1);
+  for (const HookView& v : hookViews)
+    EXPECT_EQ(v.aInTable, 0);
 }
 
 TEST_F(HeadlessRunTest, CloseEndsTheProgramTheOrderlyWay) {
