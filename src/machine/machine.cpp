@@ -143,13 +143,11 @@ void Machine::DeliverInterrupts() {
     pic_->Acknowledge(irq);
     // The CPU takes the interrupt: flags pushed, IF cleared, the handler runs, IRET restores.
     // A handler that sets IF again may be entered by a higher level before it returns.
-    ++deliveryDepth_;
     interruptFlag_ = false;
     Regs regs;
     if (Handler* h = FindHandler(ReadVector(static_cast<uint8_t>(0x08 + irq))))
       (*h)(regs);
     interruptFlag_ = true;
-    --deliveryDepth_;
   }
   // IF is clear: whatever is pending waits for the next STI.
   interruptPending_ = pic_->Deliverable() >= 0;

@@ -137,8 +137,6 @@ class Machine {
   Scheduler scheduler_;
   bool interruptFlag_ = true;
   bool interruptPending_ = false;
-  int deliveryDepth_ = 0;
-  uint32_t safePointsSinceCatchUp_ = 0;
 
   std::vector<uint8_t> ram_;  // conventional memory, 1 MB
   std::array<PortDevice*, 0x400> ports_{};
