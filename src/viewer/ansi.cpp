@@ -42,6 +42,52 @@ void BlinkRule(Rendition& r) {
     r.background = static_cast<uint8_t>(r.background + 8);
 }
 
+// SGR's effect on the colours and the two flags, parameter by parameter.
+inline Rendition Rendered(Rendition r, const ControlSequence& sequence) {
+  for (uint8_t i = 0; i < sequence.count; ++i) {
+    const int p = sequence.params[i];
+    if (p >= 30 && p <= 37) {
+      r.foreground = static_cast<uint8_t>(AnsiToPcColour[p - 30] + (r.boldOn == 1 ? 8 : 0));
+    } else if (p >= 40 && p <= 47) {
+      r.background = static_cast<uint8_t>(AnsiToPcColour[p - 40] + (r.blinkOn == 1 ? 8 : 0));
+    } else {
+      switch (p) {
+        case 0:
+          r = Rendition{};
+          break;
+        case 1:
+          r.boldOn = 1;
+          BoldRule(r);
+          break;
+        case 4:  // underline shows as blue
+          r.foreground = 1;
+          BoldRule(r);
+          BlinkRule(r);
+          break;
+        case 5:
+          r.blinkOn = 1;
+          BlinkRule(r);
+          break;
+        case 7:  // black on white, not an exchange of the current colours
+          r.foreground = 0;
+          r.background = 7;
+          BoldRule(r);
+          BlinkRule(r);
+          break;
+        case 8:
+          r.foreground = 0;
+          r.background = 0;
+          BoldRule(r);
+          BlinkRule(r);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  return r;
+}
+
 // SGR - ECMA-48 8.3.117, applied to the cursor's colours and the two flags in Settings.
 void SGR(const ControlSequence& s) {
   CursorState& c = View.cursor;
@@ -57,10 +103,11 @@ void SGR(const ControlSequence& s) {
 // final is consumed and ignored.
 void DispatchControlSequence(uint8_t final) {
   const ControlSequence& s = ansiParser.sequence;
+  if (final == 'm') [[likely]] {  // SGR - ECMA-48 8.3.117: most sequences of drawn art
+    SGR(s);
+    return;
+  }
   switch (final) {
-    case 'm':  // SGR - ECMA-48 8.3.117
-      SGR(s);
-      break;
     case 'A':  // CUU - ECMA-48 8.3.22
       CursorUp(CountOf(s));
       break;
@@ -133,97 +180,118 @@ void EscapeByte(uint8_t b) {
   PlaceCell(b);
 }
 
-void SequenceByte(uint8_t b) {
-  ControlSequence& s = ansiParser.sequence;
-  if (b >= '0' && b <= '9') {
-    if (!s.overflow) {
-      int16_t& p = s.params[s.count - 1u];
-      p = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(p) * 10u + (b - '0')));
+// The reader as the escape parser takes bytes from it: the buffer's index is kept in a register
+// and given back when the sequence is done. Nothing else reads the file meanwhile.
+class SequenceBytes {
+ public:
+  explicit SequenceBytes(FileReader& reader)
+      : reader_(reader), index_(reader.index), available_(reader.available) {}
+  ~SequenceBytes() { reader_.index = index_; }
+  SequenceBytes(const SequenceBytes&) = delete;
+  SequenceBytes& operator=(const SequenceBytes&) = delete;
+
+  bool Take(uint8_t& b) {
+    if (index_ < available_) [[likely]] {
+      b = reader_.buffer[index_++];
+      return true;
     }
-    return;
+    reader_.index = index_;
+    const int next = TakeByteFromNextBlock(reader_);
+    index_ = reader_.index;
+    available_ = reader_.available;
+    if (next < 0)
+      return false;
+    b = static_cast<uint8_t>(next);
+    return true;
   }
-  if (b == ';') {
+
+ private:
+  FileReader& reader_;
+  uint32_t index_;
+  uint32_t available_;
+};
+
+// The control sequence from its first byte after "[" to its final byte: digits build the
+// current parameter (16 bits, wrapping), ";" opens the next of the 10 slots, any other byte is
+// the final. False when the file ends first.
+bool ControlSequenceRun(SequenceBytes& in, uint8_t b) {
+  ControlSequence& s = ansiParser.sequence;
+  for (;;) {
+    uint16_t value = 0;
+    while (b >= '0' && b <= '9') {
+      value = static_cast<uint16_t>(value * 10u + (b - '0'));
+      if (!in.Take(b))
+        return false;
+    }
+    if (!s.overflow)
+      s.params[s.count - 1u] = static_cast<int16_t>(value);
+    if (b != ';') {
+      ansiParser.state = AnsiState::kGround;
+      DispatchControlSequence(b);
+      return true;
+    }
     if (s.count < s.params.size())
       ++s.count;
     else
-      s.overflow = true;
-    return;
+      s.overflow = true;  // further parameters are ignored
+    if (!in.Take(b))
+      return false;
   }
-  ansiParser.state = AnsiState::kGround;
-  DispatchControlSequence(b);
 }
 
 }  // namespace
 
-void ParseByte(uint8_t b) {
-  switch (ansiParser.state) {
-    case AnsiState::kGround:
-      GroundByte(b);
-      break;
-    case AnsiState::kEscape:
-      EscapeByte(b);
-      break;
-    case AnsiState::kControlSequence:
-      SequenceByte(b);
-      break;
-  }
-}
-
-void InterpretByte(uint8_t ch) {
+void InterpretControlByte(uint8_t ch) {
   GroundByte(ch);
+  if (ansiParser.state == AnsiState::kGround)
+    return;
+  SequenceBytes in(View.reader);
   while (ansiParser.state != AnsiState::kGround) {
     uint8_t b = 0;
-    if (!TakeByte(View.reader, b)) {
+    bool more = in.Take(b);
+    if (more && ansiParser.state == AnsiState::kEscape)
+      EscapeByte(b);
+    else if (more)
+      more = ControlSequenceRun(in, b);
+    if (!more) {
+      // The file ended inside the sequence: what there is of it is dropped.
       ansiParser.state = AnsiState::kGround;
       return;
     }
-    ParseByte(b);
   }
 }
 
-Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence) {
-  for (uint8_t i = 0; i < sequence.count; ++i) {
-    const int p = sequence.params[i];
-    if (p >= 30 && p <= 37) {
-      r.foreground = static_cast<uint8_t>(AnsiToPcColour[p - 30] + (r.boldOn == 1 ? 8 : 0));
-    } else if (p >= 40 && p <= 47) {
-      r.background = static_cast<uint8_t>(AnsiToPcColour[p - 40] + (r.blinkOn == 1 ? 8 : 0));
-    } else {
-      switch (p) {
-        case 0:
-          r = Rendition{};
-          break;
-        case 1:
-          r.boldOn = 1;
-          BoldRule(r);
-          break;
-        case 4:  // underline shows as blue
-          r.foreground = 1;
-          BoldRule(r);
-          BlinkRule(r);
-          break;
-        case 5:
-          r.blinkOn = 1;
-          BlinkRule(r);
-          break;
-        case 7:  // black on white, not an exchange of the current colours
-          r.foreground = 0;
-          r.background = 7;
-          BoldRule(r);
-          BlinkRule(r);
-          break;
-        case 8:
-          r.foreground = 0;
-          r.background = 0;
-          BoldRule(r);
-          BlinkRule(r);
-          break;
-        default:
-          break;
-      }
-    }
+void InterpretShownRun() {
+  ViewRecord& v = View;
+  if (v.canvas.layout != CanvasLayout::textLayout || v.cursor.row != v.rowBuffer.bufferedRow)
+    return;
+  FileReader& reader = v.reader;
+  // A byte at this index or later is the file's last, or lies past it.
+  const int32_t last = reader.fileSize - reader.bufferStart - 1;
+  const uint32_t end = std::min(reader.available, static_cast<uint32_t>(std::max(last, 0)));
+  // The cell at the last column wraps the line: the ordinary way takes it.
+  const int32_t lastColumn = v.canvas.width - 1;
+  const auto attribute = static_cast<uint8_t>(v.cursor.foreground + 16 * v.cursor.background);
+  const uint8_t* bytes = reader.buffer.data();
+  uint8_t* row = v.rowBuffer.bytes.data();
+  uint32_t i = reader.index;
+  int32_t column = v.cursor.column;
+  constexpr uint32_t kNotShown = kControlBytes | (1u << 26);
+  while (i < end && column < lastColumn) {
+    const uint8_t b = bytes[i];
+    if (b < 32 && ((kNotShown >> b) & 1) != 0)
+      break;
+    row[2 * column] = b;
+    row[2 * column + 1] = attribute;
+    ++column;
+    ++i;
   }
-  return r;
+  reader.index = i;
+  v.cursor.column = column;
+}
+
+Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence) {
+  return Rendered(r, sequence);
 }
 
 void CursorUp(uint8_t n) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "viewer/renderer.h"
+
 namespace zentil {
 
 // ANSI colour number 0..7 (black, red, green, yellow, blue, magenta, cyan, white) to the PC
@@ -39,13 +41,26 @@ struct AnsiParser {
 
 extern AnsiParser ansiParser;
 
-// Interprets `ch`, a byte of the document that is not 26. The bytes of an escape sequence are
-// taken from the reader here; a sequence cut off by the end of the file is dropped.
-void InterpretByte(uint8_t ch);
+// The four bytes that are not simply shown: ESC, CR, LF and TAB. The bytes of an escape sequence
+// are taken from the reader here; a sequence cut off by the end of the file is dropped.
+void InterpretControlByte(uint8_t ch);
 
-// Takes one byte in the interpreter's state. `InterpretByte` runs it until the state is back on
-// ground; byte-feeding callers may drive it themselves.
-void ParseByte(uint8_t b);
+// Interprets `ch`, a byte of the document that is not 26. Every other control code is shown as
+// its glyph, like any printable byte.
+inline constexpr uint32_t kControlBytes = (1u << 27) | (1u << 13) | (1u << 10) | (1u << 9);
+
+inline void InterpretByte(uint8_t ch) {
+  if (ch >= 32 || ((kControlBytes >> ch) & 1) == 0) [[likely]]
+    PlaceCell(ch);
+  else
+    InterpretControlByte(ch);
+}
+
+// The loading loop's fast way through text: in the text layout, interprets the bytes that follow
+// in the reader's buffer for as long as each one would simply be placed as a cell without a wrap
+// or a row change, and the file's last byte, which the loop keeps pending, is not reached. Leaves
+// everything as InterpretByte would have for each of them.
+void InterpretShownRun();
 
 // --- Graphic rendition, decided apart from the cursor -----------------------------------------
 

@@ -96,95 +96,41 @@ uint8_t SampledMask(uint8_t ch, const Font& font) {
 
 // --- The pixel layout's blends ------------------------------------------------------------------
 
-DacColour Mix(DacColour b, DacColour f, unsigned bShare, unsigned fShare) {
-  const unsigned total = bShare + fShare;
-  return {static_cast<uint8_t>((bShare * b.red + fShare * f.red) / total),
-          static_cast<uint8_t>((bShare * b.green + fShare * f.green) / total),
-          static_cast<uint8_t>((bShare * b.blue + fShare * f.blue) / total)};
+// A colour as one number, red | green << 8 | blue << 16, so that a cell's colours travel in
+// registers and three components mix in one operation.
+using PackedColour = uint32_t;
+
+constexpr PackedColour Pack(DacColour c) {
+  return (c.red | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16) & 0x3F3F3F;
 }
 
-bool SameColour(const uint8_t* entry, DacColour c) {
-  return entry[0] == c.red && entry[1] == c.green && entry[2] == c.blue;
+constexpr DacColour Unpack(PackedColour p) {
+  return {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16)};
 }
 
-DacColour CopyEntry(uint8_t index) {
+// The colour registers hold 6-bit components.
+PackedColour RegisterColour(unsigned index) {
   const uint8_t* e = &registerCopy[index * 3u];
-  return {e[0], e[1], e[2]};
+  return (e[0] | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16) & 0x3F3F3F;
 }
 
-// The last upper register found, and the allocation count when it was found: while no register
-// has been allocated since, the same colour gives the same register, so runs of cells in one
-// blend skip the search.
-struct UpperMemo {
-  bool valid = false;
-  DacColour colour;
-  uint8_t reg = 0;
-  uint8_t nextIndex = 0;
-  uint32_t allocations = 0;
+// (bShare × B + fShare × F) div (bShare + fShare), component by component, for shares adding up
+// to 2 or 3. A component is at most 63, so no weighted sum reaches into the next one.
+PackedColour Mix(PackedColour b, PackedColour f, uint32_t bShare, uint32_t fShare) {
+  const uint32_t sum = bShare * b + fShare * f;
+  if (bShare + fShare == 2)
+    return (sum >> 1) & 0x7F7F7F;
+  return (sum & 0xFF) / 3 | ((sum >> 8) & 0xFF) / 3 << 8 | ((sum >> 16) & 0xFF) / 3 << 16;
+}
+
+struct PackedBlend {
+  PackedColour upper = 0;
+  PackedColour lower = 0;
+  bool ownLower = false;
 };
-UpperMemo memo;
-uint32_t allocations = 0;
 
-// --- Placing ------------------------------------------------------------------------------------
-
-void PlaceText(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) {
-  row[2 * column] = ch;
-  row[2 * column + 1] = static_cast<uint8_t>(c.foreground + 16 * c.background);
-}
-
-void PlaceBlock(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) {
-  std::array<uint8_t, 8> block;
-  if (BlockCell(ch, c.foreground, c.background, ViewerFont, block))
-    std::memcpy(row + 8 * column, block.data(), block.size());
-}
-
-void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, CursorState& c) {
-  if (View.palette == 2) {
-    // "Text": the whole pass is drawn light grey on black, whatever the colour sequences say.
-    c.foreground = 7;
-    c.background = 0;
-  }
-  uint8_t upper = c.foreground;
-  uint8_t lower = c.foreground;
-  if (ch != 219) {  // █ is the foreground register itself
-    const PixelBlend blend =
-        BlendCell(ch, CopyEntry(c.foreground), CopyEntry(c.background), View.canvas.rows25 != 0);
-    upper = UpperRegister(blend.upper);
-    lower = blend.ownLower ? LowerRegister(blend.lower, upper) : upper;
-  }
-  row[column] = upper;
-  row[width + column] = lower;
-}
-
-void FlushIfRowChanged() {
-  RowBuffer& rb = View.rowBuffer;
-  if (View.cursor.row != rb.bufferedRow) {
-    FlushRow();
-    rb.bufferedRow = View.cursor.row;
-  }
-}
-
-}  // namespace
-
-void ReadRegisterCopy() {
-  ReadDacTable(registerCopy);
-  memo.valid = false;
-}
-
-bool BlockCell(uint8_t ch, uint8_t foreground, uint8_t background, const Font& font,
-               std::array<uint8_t, 8>& block) {
-  const BlockRule rule = kBlockRules[ch];
-  if (rule.kind == BlockKind::kNothing)
-    return false;
-  const uint8_t mask =
-      rule.kind == BlockKind::kPattern ? rule.foregroundMask : SampledMask(ch, font);
-  for (size_t k = 0; k < block.size(); ++k)
-    block[k] = (mask >> k) & 1 ? foreground : background;
-  return true;
-}
-
-PixelBlend BlendCell(uint8_t ch, DacColour f, DacColour b, bool rows25) {
-  PixelBlend blend;
+PackedBlend Blend(uint8_t ch, PackedColour f, PackedColour b, bool rows25) {
+  PackedBlend blend;
   switch (ch) {
     case 0:
     case 32:
@@ -221,25 +167,51 @@ PixelBlend BlendCell(uint8_t ch, DacColour f, DacColour b, bool rows25) {
   return blend;
 }
 
-uint8_t UpperRegister(DacColour u) {
+// The last upper register found, and the allocation count when it was found: while no register
+// has been allocated since, the same colour gives the same register, so runs of cells in one
+// blend skip the search.
+struct UpperMemo {
+  bool valid = false;
+  PackedColour colour = 0;
+  uint8_t reg = 0;
+  uint8_t nextIndex = 0;
+  uint32_t allocations = 0;
+};
+UpperMemo memo;
+uint32_t allocations = 0;
+
+uint8_t FindOrAllocateUpper(PackedColour u) {
   if (memo.valid && memo.allocations == allocations &&
-      memo.nextIndex == Settings.nextPaletteIndex && memo.colour.red == u.red &&
-      memo.colour.green == u.green && memo.colour.blue == u.blue) {
+      memo.nextIndex == Settings.nextPaletteIndex && memo.colour == u) {
     return memo.reg;
   }
   uint8_t reg = 0;
   const unsigned searched = Settings.nextPaletteIndex;
+  // Each entry is compared as one word of four bytes: its three components, and the next
+  // entry's first byte, masked off. Register 255 is never searched, so no word reaches past the
+  // table.
+  const DacColour c = Unpack(u);
+  const std::array<uint8_t, 4> keyBytes{c.red, c.green, c.blue, 0};
+  const std::array<uint8_t, 4> maskBytes{0xFF, 0xFF, 0xFF, 0};
+  uint32_t key = 0;
+  uint32_t mask = 0;
+  std::memcpy(&key, keyBytes.data(), sizeof key);
+  std::memcpy(&mask, maskBytes.data(), sizeof mask);
   unsigned i = 0;
-  while (i < searched && !SameColour(&registerCopy[i * 3u], u))
-    ++i;
+  for (; i < searched; ++i) {
+    uint32_t entry = 0;
+    std::memcpy(&entry, &registerCopy[i * 3u], sizeof entry);
+    if ((entry & mask) == key)
+      break;
+  }
   if (i < searched) {
     reg = static_cast<uint8_t>(i);
   } else {
     reg = Settings.nextPaletteIndex;
-    WriteDacEntry(reg, u.red, u.green, u.blue);
-    registerCopy[reg * 3u] = u.red;
-    registerCopy[reg * 3u + 1] = u.green;
-    registerCopy[reg * 3u + 2] = u.blue;
+    WriteDacEntry(reg, c.red, c.green, c.blue);
+    registerCopy[reg * 3u] = c.red;
+    registerCopy[reg * 3u + 1] = c.green;
+    registerCopy[reg * 3u + 2] = c.blue;
     ++allocations;
     Settings.nextPaletteIndex =
         reg >= kLastBlendRegister ? kFirstBlendRegister : static_cast<uint8_t>(reg + 1);
@@ -248,41 +220,103 @@ uint8_t UpperRegister(DacColour u) {
   return reg;
 }
 
-uint8_t LowerRegister(DacColour l, uint8_t upper) {
-  for (int i = 15; i >= 0; --i) {
-    if (SameColour(&registerCopy[static_cast<unsigned>(i) * 3u], l))
+uint8_t FindLower(PackedColour l, uint8_t upper) {
+  for (unsigned i = 16; i-- > 0;) {
+    if (RegisterColour(i) == l)
       return static_cast<uint8_t>(i);
   }
   return upper;
 }
 
-void PlaceCell(uint8_t ch) {
+// --- Placing ------------------------------------------------------------------------------------
+
+void PlaceBlock(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) {
+  std::array<uint8_t, 8> block;
+  if (BlockCell(ch, c.foreground, c.background, ViewerFont, block))
+    std::memcpy(row + 8 * column, block.data(), block.size());
+}
+
+void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, CursorState& c) {
+  if (View.palette == 2) {
+    // "Text": the whole pass is drawn light grey on black, whatever the colour sequences say.
+    c.foreground = 7;
+    c.background = 0;
+  }
+  uint8_t upper = c.foreground;
+  uint8_t lower = c.foreground;
+  if (ch != 219) {  // █ is the foreground register itself
+    const PackedBlend blend = Blend(ch, RegisterColour(c.foreground), RegisterColour(c.background),
+                                    View.canvas.rows25 != 0);
+    upper = FindOrAllocateUpper(blend.upper);
+    lower = blend.ownLower ? FindLower(blend.lower, upper) : upper;
+  }
+  row[column] = upper;
+  row[width + column] = lower;
+}
+
+void FlushIfRowChanged() {
+  RowBuffer& rb = View.rowBuffer;
+  if (View.cursor.row != rb.bufferedRow) {
+    FlushRow();
+    rb.bufferedRow = View.cursor.row;
+  }
+}
+
+}  // namespace
+
+void ReadRegisterCopy() {
+  ReadDacTable(registerCopy);
+  memo.valid = false;
+}
+
+bool BlockCell(uint8_t ch, uint8_t foreground, uint8_t background, const Font& font,
+               std::array<uint8_t, 8>& block) {
+  const BlockRule rule = kBlockRules[ch];
+  if (rule.kind == BlockKind::kNothing)
+    return false;
+  const uint8_t mask =
+      rule.kind == BlockKind::kPattern ? rule.foregroundMask : SampledMask(ch, font);
+  for (size_t k = 0; k < block.size(); ++k)
+    block[k] = (mask >> k) & 1 ? foreground : background;
+  return true;
+}
+
+PixelBlend BlendCell(uint8_t ch, DacColour f, DacColour b, bool rows25) {
+  const PackedBlend blend = Blend(ch, Pack(f), Pack(b), rows25);
+  return {Unpack(blend.upper), Unpack(blend.lower), blend.ownLower};
+}
+
+uint8_t UpperRegister(DacColour u) {
+  return FindOrAllocateUpper(Pack(u));
+}
+
+uint8_t LowerRegister(DacColour l, uint8_t upper) {
+  return FindLower(Pack(l), upper);
+}
+
+void WrapBeforeCell() {
+  View.cursor.column = 0;
+  AdvanceLines(1);
+}
+
+void ChangeBufferedRow() {
+  FlushRow();
+  View.rowBuffer.bufferedRow = View.cursor.row;
+}
+
+void PlaceGraphicsCell(uint8_t ch) {
   ViewRecord& v = View;
-  CursorState& c = v.cursor;
-  const uint16_t width = v.canvas.width;
-  if (c.column >= width) {
-    c.column = 0;
-    AdvanceLines(1);
-  }
-  FlushIfRowChanged();
   uint8_t* row = v.rowBuffer.bytes.data();
-  switch (v.canvas.layout) {
-    case CanvasLayout::textLayout:
-      PlaceText(row, c.column, ch, c);
-      break;
-    case CanvasLayout::blockLayout:
-      PlaceBlock(row, c.column, ch, c);
-      break;
-    case CanvasLayout::pixelLayout:
-      PlacePixels(row, c.column, width, ch, c);
-      break;
-  }
-  ++c.column;
-  if (c.column >= width) {
-    c.column = 0;
-    AdvanceLines(1);
-    ZeroRowStart();
-  }
+  if (v.canvas.layout == CanvasLayout::blockLayout)
+    PlaceBlock(row, v.cursor.column, ch, v.cursor);
+  else
+    PlacePixels(row, v.cursor.column, v.canvas.width, ch, v.cursor);
+}
+
+void WrapAfterCell() {
+  View.cursor.column = 0;
+  AdvanceLines(1);
+  ZeroRowStart();
   FlushIfRowChanged();
 }
 

@@ -52,10 +52,40 @@ uint8_t UpperRegister(DacColour u);
 // `upper`.
 uint8_t LowerRegister(DacColour l, uint8_t upper);
 
+// The parts of PlaceCell that most cells skip.
+void WrapBeforeCell();
+void ChangeBufferedRow();
+void PlaceGraphicsCell(uint8_t ch);
+void WrapAfterCell();
+
 // Places `ch` at the cursor in the cursor's colours and moves the cursor on: a cursor past the
 // last column first wraps to the next line; a cursor on another row than the buffered one first
-// writes the buffer to the canvas; after the cell, the column advances and wraps.
-void PlaceCell(uint8_t ch);
+// writes the buffer to the canvas; after the cell, the column advances and wraps. Every shown
+// byte of a document comes here, so the text layout's cell is written inline.
+inline void PlaceCell(uint8_t ch) {
+  ViewRecord& v = View;
+  CursorState& c = v.cursor;
+  const int32_t width = v.canvas.width;
+  if (c.column >= width) [[unlikely]]
+    WrapBeforeCell();
+  if (c.row != v.rowBuffer.bufferedRow) [[unlikely]]
+    ChangeBufferedRow();
+  const int32_t column = c.column;
+  if (v.canvas.layout == CanvasLayout::textLayout) [[likely]] {
+    // Everything is read and the cursor moved before the cell's two bytes are stored, which
+    // the compiler must otherwise assume may change any of it.
+    const auto attribute = static_cast<uint8_t>(c.foreground + 16 * c.background);
+    c.column = column + 1;
+    uint8_t* cell = &v.rowBuffer.bytes[2 * static_cast<uint32_t>(column)];
+    cell[0] = ch;
+    cell[1] = attribute;
+  } else {
+    PlaceGraphicsCell(ch);
+    c.column = column + 1;
+  }
+  if (column + 1 >= width) [[unlikely]]
+    WrapAfterCell();
+}
 
 // Writes the row buffer to its canvas row and clears it.
 void FlushRow();

@@ -77,7 +77,7 @@ bool LoadBinary(uint8_t& ch) {
       return false;
     if (ch == kEndOfFile)
       return true;
-    if (reader.consumed >= reader.fileSize)
+    if (AtEnd(reader))
       return true;  // the file's last byte is pending
   }
 }
@@ -93,9 +93,10 @@ bool LoadText(uint8_t& ch) {
     if (ch == kEndOfFile)
       return true;
     InterpretByte(ch);
+    InterpretShownRun();
     if (!TakeByte(reader, ch))
       return false;
-    if (reader.consumed >= reader.fileSize)
+    if (AtEnd(reader))
       return true;
   }
 }

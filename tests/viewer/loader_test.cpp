@@ -322,8 +322,8 @@ TEST(Reader, ReadsInBlocksOf4000BytesAndClosesTheFile) {
   LoadSession s;
   s.Open(80);
   s.Load(Repeated("x", 9000));
-  EXPECT_EQ(View.reader.consumed, 9000);
-  EXPECT_EQ(View.reader.index, 1000u);
+  EXPECT_EQ(Consumed(View.reader), 9000);
+  EXPECT_EQ(View.reader.index, 1000u);  // the third block
   EXPECT_EQ(View.reader.open, 0);
   // Every handle is back: the next open gets the lowest one again.
   uint16_t first = 0, second = 0;
