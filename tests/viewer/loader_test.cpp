@@ -318,6 +318,24 @@ TEST(Reader, AFileCutShortWhileItIsReadEndsWhereItsBytesEnd) {
   EXPECT_EQ(s.canvas().usedRows, 63);
 }
 
+TEST(Reader, TextRunsAcrossBlocksRowsAndTheEndOfTheFileKeepEveryByteInPlace) {
+  LoadSession s;
+  s.Open(80);
+  // 8,001 letters: two whole blocks and one byte, which is pending.
+  std::vector<uint8_t> doc;
+  for (int i = 0; i < 8001; ++i)
+    doc.push_back(static_cast<uint8_t>('a' + i % 26));
+  s.Load(doc);
+  for (int row = 0; row < 100; ++row) {
+    std::string expected;
+    for (int column = 0; column < 80; ++column)
+      expected += static_cast<char>('a' + (row * 80 + column) % 26);
+    ASSERT_EQ(s.TextAt(row, 0, 80), expected) << "row " << row;
+  }
+  EXPECT_EQ(s.TextAt(100, 0, 2), "..");
+  EXPECT_EQ(s.canvas().usedRows, 101);
+}
+
 TEST(Reader, ReadsInBlocksOf4000BytesAndClosesTheFile) {
   LoadSession s;
   s.Open(80);
