@@ -3,10 +3,12 @@
 // layouts, and checks that a pass always ends with a closed file, a cursor and row count in range
 // and nothing written past the canvas block.
 //
+// Each input is loaded twice: into a block that every input before it has written, as a view's
+// block serves each of its restarts, and into a fresh one. The rows to be shown must come out
+// the same in both, since every byte the loading does not write must read as zero.
 // The first input byte steers the harness: bits 0-1 the display kind (and so the layout), bits
-// 2-3 the text mode, bit 4 BIN pairs, bits 5-7 the width. The rest is the file. One canvas block
-// serves every input, as a view's block serves each of its restarts, so each pass also starts on
-// what the one before left.
+// 2-3 the text mode, bit 4 BIN pairs, bits 5-7 the width. The rest is the file.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "platform/vga.h"
 #include "platform/xms.h"
 #include "shell/settings.h"
+#include "viewer/ansi.h"
 #include "viewer/renderer.h"
 #include "viewer/view_file.h"
 #include "viewer/view_record.h"
@@ -37,6 +40,7 @@ struct FuzzMachine {
   machine::Host host;
   std::unique_ptr<machine::Machine> pc;
   uint16_t handle = 0;
+  uint64_t dirtyEnd = 0;  // what the inputs so far wrote into `handle`
 
   FuzzMachine() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zentil-fuzz-XXXXXX").string();
@@ -47,7 +51,7 @@ struct FuzzMachine {
     config.useMountTable = false;
     config.rootPath = folder.string();
     config.startDirectory = folder.string();
-    config.xmsKb = kBlockKb;
+    config.xmsKb = 2 * kBlockKb;
     pc = std::make_unique<machine::Machine>(config, host);
     AttachMachine(pc.get());
     XmsInit();
@@ -93,16 +97,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.palette = static_cast<uint16_t>(steer % 3);
   view.isBinary = (steer >> 4) & 1;
   ViewRecord& v = View;
-  v.canvas.handle = fixture.handle;
-  v.canvas.sizeKB = kBlockKb;
-  v.canvas.width = kWidths[steer >> 5];
-  v.blockBytes = uint64_t{kBlockKb} * 1024;
+  const int32_t column = savedColumn;
+  const int32_t row = savedRow;
+  const auto pass = [&](uint16_t handle, uint64_t dirtyEnd) {
+    savedColumn = column;
+    savedRow = row;
+    v.canvas.handle = handle;
+    v.canvas.sizeKB = kBlockKb;
+    v.canvas.width = kWidths[steer >> 5];
+    v.blockBytes = uint64_t{kBlockKb} * 1024;
+    v.dirtyEnd = dirtyEnd;
+    Check(StartPass("FUZZ.ANS", view));
+    for (int i = 16; i < 256; ++i)
+      WriteDacEntry(static_cast<uint8_t>(i), 0, 0, 0);
+    ReadRegisterCopy();
+    LoadDocument();
+  };
+  const auto shown = [&](uint16_t handle) {
+    const uint64_t bytes = std::min<uint64_t>(
+        uint64_t(uint32_t(v.canvas.rowCount)) * v.canvas.rowStride, v.blockBytes);
+    std::vector<uint8_t> canvas(bytes + (bytes & 1));
+    for (uint64_t at = 0; at < canvas.size(); at += 0x8000) {
+      const auto count = static_cast<uint16_t>(std::min<uint64_t>(0x8000, canvas.size() - at));
+      XmsRead(static_cast<uint32_t>(at), handle, count, canvas.data() + at);
+    }
+    return canvas;
+  };
 
-  Check(StartPass("FUZZ.ANS", view));
-  for (int i = 16; i < 256; ++i)
-    WriteDacEntry(static_cast<uint8_t>(i), 0, 0, 0);
-  ReadRegisterCopy();
-  LoadDocument();
+  uint16_t fresh = 0;
+  XmsAllocate(kBlockKb, fresh);
+  Check(xmsError == 0);
+  pass(fresh, 0);
+  const std::vector<uint8_t> expected = shown(fresh);
+  XmsFree(fresh);
+  pass(fixture.handle, fixture.dirtyEnd);
+  fixture.dirtyEnd = v.dirtyEnd;
+  Check(shown(fixture.handle) == expected);
 
   const Canvas& c = v.canvas;
   Check(c.layout == LayoutForDisplayKind(view.displayKind));

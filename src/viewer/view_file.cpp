@@ -49,7 +49,9 @@ void ReplayAtModemSpeed(const char* fileName) {
 // zero bytes whatever layout the one before used.
 void ZeroBlockStart() {
   ViewRecord& v = View;
-  const uint64_t end = std::min(std::max(kClearedBlockStart, v.dirtyEnd), v.blockBytes);
+  // Moves are of even lengths, and the block's size is even: the end is rounded up to even.
+  const uint64_t written = (std::max(kClearedBlockStart, v.dirtyEnd) + 1) & ~uint64_t{1};
+  const uint64_t end = std::min(written, v.blockBytes);
   for (uint64_t offset = 0; offset < end; offset += kBlankBlockBytes) {
     const auto count = static_cast<uint16_t>(std::min<uint64_t>(kBlankBlockBytes, end - offset));
     ZeroCanvas(offset, count);

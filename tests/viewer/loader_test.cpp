@@ -249,6 +249,19 @@ TEST(Zeroing, RowsTheCursorJumpsOverReadAsZeroInEveryPassOnTheSameBlock) {
     ASSERT_EQ(s.CanvasRow(row), std::vector<uint8_t>(160, 0)) << row;
 }
 
+TEST(Zeroing, AnEarlierPassThatEndedOnAnOddByteIsZeroedToItsEnd) {
+  LoadSession s;
+  s.Open(81, {kMcgaKind, 0, 3, 0});  // one pixel row a line, 81 bytes a row
+  // Row 301 of the pixel layout ends its flush at the odd offset 301 x 81 + 162.
+  const std::vector<uint8_t> doc = BytesOf("A\x1b[302;1HB\x1a");
+  s.Load(doc);
+  EXPECT_NE(s.PixelAt(301, 0), 0);
+  s.Restart({kTextKind, 0, 3, 0}, doc);
+  EXPECT_EQ(s.CanvasRow(150), std::vector<uint8_t>(162, 0));
+  EXPECT_EQ(s.CanvasRow(151), std::vector<uint8_t>(162, 0));
+  EXPECT_EQ(s.TextAt(301, 0, 1), "B");
+}
+
 // --- Row counts
 // -----------------------------------------------------------------------------------
 
