@@ -11,9 +11,9 @@ set(ZENTIL_FONT_8X8 /usr/share/fonts/pc/Px_IBM_BIOS.ttf CACHE FILEPATH
     "TrueType rendering of the IBM PC BIOS 8x8 ROM font (package fonts-pc-extra)")
 
 foreach(font IN ITEMS 8X16:fonts-pc 8X14:fonts-pc 8X8:fonts-pc-extra)
-  string(REPLACE ":" ";" parts ${font})
-  list(GET parts 0 size)
-  list(GET parts 1 package)
+  string(REPLACE ":" ";" fields ${font})
+  list(GET fields 0 size)
+  list(GET fields 1 package)
   if(NOT EXISTS "${ZENTIL_FONT_${size}}")
     message(FATAL_ERROR "ROM font ${ZENTIL_FONT_${size}} not found: install the Debian package "
                         "${package} (scripts/install-deps does), or set ZENTIL_FONT_${size} to the "
