@@ -31,6 +31,7 @@
 #include "platform/video_memory.h"
 #include "shell/browser_loop.h"
 #include "shell/globals.h"
+#include "shell/scripted_session.h"
 #include "shell/settings.h"
 #include "shell/temp_machine.h"
 
@@ -92,7 +93,7 @@ struct DacEntry {
   friend bool operator==(const DacEntry&, const DacEntry&) = default;
 };
 
-class BrowserSession : public machine::Host {
+class BrowserSession : public ScriptedSession<BrowserSession> {
  public:
   // A machine whose drive C: is `folder`, starting in `startIn` below it; `configure` may add
   // drives. The program's shared state starts as at program start: the settings at their
@@ -117,174 +118,22 @@ class BrowserSession : public machine::Host {
 
   machine::Machine& pc() { return *pc_; }
 
-  // --- Steps -----------------------------------------------------------------------------------
-
-  // Key strokes by script name ("Down", "PgDn", "F9", "H" for a capital H), a stroke every two
-  // frames.
-  BrowserSession& Keys(std::string_view names, int times = 1) {
-    std::string command = "key";
-    for (int i = 0; i < times; ++i) {
-      command += ' ';
-      command += names;
-    }
-    return AddKeys(command);
-  }
-  // Characters as typed, a stroke every two frames.
-  BrowserSession& Type(std::string_view text) { return AddKeys("type " + std::string(text)); }
-  // Every stroke of `names` within one frame, so that all of them wait in the BIOS buffer when
-  // the next pass reads a key.
-  BrowserSession& TypedAhead(std::string_view names) {
-    Step s = KeyStep("key " + std::string(names));
-    for (host::ScriptAction& a : s.actions)
-      a.frame = 0;
-    // The loop reads one key a pass: give it a pass for every key but the first.
-    s.frames = 1 + s.actions.size() / 2;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
   // A pass draws the list before it reads a key and scans, so the screen shows what a step did
   // only after one more pass.
   BrowserSession& Redrawn() { return Wait(1); }
-  BrowserSession& Wait(uint64_t frames) {
-    Step s;
-    s.frames = frames;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-  // Waits until `done` holds, at most `limit` frames.
-  BrowserSession& Until(std::function<bool()> done, uint64_t limit = 2000) {
-    Step s;
-    s.until = std::move(done);
-    s.frames = limit;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
   // Waits until the scan has read every SAUCE record.
   BrowserSession& UntilScanned() {
     return Until([] { return Settings.browserState == 0 && FileList.count > 0; });
   }
-  BrowserSession& Check(std::function<void()> check) {
-    Step s;
-    s.check = std::move(check);
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-  // The frame of this retrace, as the monitor shows it.
-  BrowserSession& Capture(machine::Frame* out) {
-    Step s;
-    s.capture = out;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
 
   // Runs `RunBrowser` through every step, then Esc. Fails the test when the loop does not end.
   void Run(uint64_t frameLimit = 20000) {
-    frameLimit_ = frameLimit;
-    running_ = true;
-    try {
-      RunBrowser();
-    } catch (const Runaway&) {
-      ADD_FAILURE() << "the browser loop did not end within " << frameLimit << " frames";
-    }
-    running_ = false;
-    EXPECT_EQ(next_, steps_.size()) << "steps left when the browser loop ended";
-  }
-
-  uint64_t frames() const { return frame_; }
-
-  // --- The host --------------------------------------------------------------------------------
-
-  void OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) override {
-    if (!running_)
-      return;
-    const uint64_t now = frame_++;
-    if (now >= frameLimit_)
-      throw Runaway{};
-    while (next_ < steps_.size() && now >= stepFrame_) {
-      Step& s = steps_[next_];
-      if (s.until) {
-        if (!s.until()) {
-          if (now - stepFrame_ >= s.frames) {
-            ADD_FAILURE() << "a wait of step " << next_ << " did not end";
-            throw Runaway{};
-          }
-          break;
-        }
-      } else if (s.check) {
-        s.check();
-      } else if (s.capture != nullptr) {
-        capture_ = s.capture;
-      } else {
-        for (host::ScriptAction a : s.actions) {
-          a.frame += now;
-          pending_.push_back(a);
-        }
-        stepFrame_ = now + s.frames;
-      }
-      ++next_;
-      if (stepFrame_ < now)
-        stepFrame_ = now;
-    }
-    if (next_ == steps_.size() && now >= stepFrame_ && !quitSent_) {
-      quitSent_ = true;
-      pending_.push_back({now, host::ScriptAction::Kind::kPress, machine::PcKey::kEsc, {}});
-      pending_.push_back({now + 1, host::ScriptAction::Kind::kRelease, machine::PcKey::kEsc, {}});
-    }
-    for (auto it = pending_.begin(); it != pending_.end();) {
-      if (it->frame <= now) {
-        if (it->kind == host::ScriptAction::Kind::kPress)
-          machine.keyboard().Press(it->key);
-        else
-          machine.keyboard().Release(it->key);
-        it = pending_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  bool WantsFrame(uint64_t /*frameNumber*/) override { return capture_ != nullptr; }
-  void PresentFrame(const machine::Frame& frame) override {
-    *capture_ = frame;
-    capture_ = nullptr;
+    RunScript([] { RunBrowser(); }, frameLimit, "the browser loop");
   }
 
  private:
-  struct Runaway {};
-  struct Step {
-    std::vector<host::ScriptAction> actions;  // frames relative to the step's start
-    uint64_t frames = 0;                      // how long the step takes (or may take)
-    std::function<bool()> until;
-    std::function<void()> check;
-    machine::Frame* capture = nullptr;
-  };
-
-  static Step KeyStep(const std::string& command) {
-    const host::ParsedScript parsed = host::ParseScript(command);
-    EXPECT_EQ(parsed.error, "") << command;
-    Step s;
-    s.actions = host::ScheduleScript(parsed.commands);
-    uint64_t last = 0;
-    for (const host::ScriptAction& a : s.actions)
-      last = std::max(last, a.frame);
-    s.frames = last + 1;
-    return s;
-  }
-  BrowserSession& AddKeys(const std::string& command) {
-    steps_.push_back(KeyStep(command));
-    return *this;
-  }
-
   machine::MachineConfig config_;
   std::unique_ptr<machine::Machine> pc_;
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  uint64_t stepFrame_ = 0;
-  uint64_t frame_ = 0;
-  uint64_t frameLimit_ = 20000;
-  bool quitSent_ = false;
-  bool running_ = false;
-  std::vector<host::ScriptAction> pending_;
-  machine::Frame* capture_ = nullptr;
 };
 
 }  // namespace zentil::testing

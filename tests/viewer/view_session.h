@@ -29,6 +29,7 @@
 #include "platform/pc.h"
 #include "platform/video_memory.h"
 #include "platform/xms.h"
+#include "shell/scripted_session.h"
 #include "shell/settings.h"
 #include "shell/temp_machine.h"
 #include "viewer/canvas.h"
@@ -57,7 +58,7 @@ struct Pass {
   ViewParameters view;
 };
 
-class ViewSession : public machine::Host {
+class ViewSession : public ScriptedSession<ViewSession> {
  public:
   explicit ViewSession(uint32_t xmsKb = 65535) : machine_(folder_, *this, xmsKb) {
     Settings = SettingsRecord{};
@@ -102,93 +103,29 @@ class ViewSession : public machine::Host {
   Canvas canvas;
   ViewParameters view;
 
-  // --- Steps -----------------------------------------------------------------------------------
-
-  // Key strokes by script name ("Right", "PgDn", "F6", "H" for a capital H), a stroke every two
-  // frames.
-  ViewSession& Keys(std::string_view names, int times = 1) {
-    std::string command = "key";
-    for (int i = 0; i < times; ++i) {
-      command += ' ';
-      command += names;
-    }
-    return AddKeys(command);
-  }
-  // Characters as typed, a stroke every two frames.
-  ViewSession& Type(std::string_view text) { return AddKeys("type " + std::string(text)); }
-  // A key held down for `frames` frames; the keyboard repeats it meanwhile.
-  ViewSession& Hold(std::string_view name, uint64_t frames) {
-    return AddKeys("hold " + std::string(name) + " " + std::to_string(frames));
-  }
-  // Two keys down together for `frames` frames.
-  ViewSession& HoldBoth(machine::PcKey first, machine::PcKey second, uint64_t frames) {
-    Step s;
-    s.actions = {{0, host::ScriptAction::Kind::kPress, first, {}},
-                 {0, host::ScriptAction::Kind::kPress, second, {}},
-                 {frames, host::ScriptAction::Kind::kRelease, second, {}},
-                 {frames, host::ScriptAction::Kind::kRelease, first, {}}};
-    s.frames = frames + 1;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-  ViewSession& Wait(uint64_t frames) {
-    Step s;
-    s.frames = frames;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-  // Waits until `done` holds, at most `limit` frames.
-  ViewSession& Until(std::function<bool()> done, uint64_t limit = 2000) {
-    Step s;
-    s.until = std::move(done);
-    s.frames = limit;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-  ViewSession& Check(std::function<void()> check) {
-    Step s;
-    s.check = std::move(check);
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-  // The frame of this retrace, as the monitor shows it.
-  ViewSession& Capture(machine::Frame* out) {
-    Step s;
-    s.capture = out;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-
-  // Runs at every retrace of the view, before the steps.
-  void EachFrame(std::function<void()> watch) { eachFrame_ = std::move(watch); }
   // Runs after each PrepareDisplay, before ShowCanvas: where the loader would interpret the file.
   void AfterPrepare(std::function<void()> hook) { afterPrepare_ = std::move(hook); }
 
   // The viewer's calling order until a leave. Fails the test when the view does not end.
   void Run(uint64_t frameLimit = 20000) {
-    frameLimit_ = frameLimit;
-    running_ = true;
-    try {
-      for (;;) {
-        passes.push_back({Settings.scroller, view});
-        PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour,
-                       canvas.iceFlag);
-        if (afterPrepare_)
-          afterPrepare_();
-        if (ShowCanvas(canvas, view) == ViewOutcome::kLeave)
-          break;
-      }
-      running_ = false;
-      EndView(canvas, view);
-    } catch (const Runaway&) {
-      ADD_FAILURE() << "the view did not end within " << frameLimit << " frames";
-    }
-    running_ = false;
-    EXPECT_EQ(next_, steps_.size()) << "steps left when the view ended";
+    RunScript(
+        [&] {
+          for (;;) {
+            passes.push_back({Settings.scroller, view});
+            PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour,
+                           canvas.iceFlag);
+            if (afterPrepare_)
+              afterPrepare_();
+            if (ShowCanvas(canvas, view) == ViewOutcome::kLeave)
+              break;
+          }
+          StopScript();
+          EndView(canvas, view);
+        },
+        frameLimit, "the view");
   }
 
   std::vector<Pass> passes;
-  uint64_t frames() const { return frame_; }
 
   // --- What the checks look at -----------------------------------------------------------------
 
@@ -209,101 +146,9 @@ class ViewSession : public machine::Host {
     return {PeekText(at), PeekText(at + 1)};
   }
 
-  // --- The host --------------------------------------------------------------------------------
-
-  void OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) override {
-    if (!running_)
-      return;
-    const uint64_t now = frame_++;
-    if (now >= frameLimit_)
-      throw Runaway{};
-    if (eachFrame_)
-      eachFrame_();
-    while (next_ < steps_.size() && now >= stepFrame_) {
-      Step& s = steps_[next_];
-      if (s.until) {
-        if (!s.until()) {
-          if (now - stepFrame_ >= s.frames) {
-            ADD_FAILURE() << "a wait of step " << next_ << " did not end";
-            throw Runaway{};
-          }
-          break;
-        }
-      } else if (s.check) {
-        s.check();
-      } else if (s.capture != nullptr) {
-        capture_ = s.capture;
-      } else {
-        for (host::ScriptAction a : s.actions) {
-          a.frame += now;
-          pending_.push_back(a);
-        }
-        stepFrame_ = now + s.frames;
-      }
-      ++next_;
-      if (stepFrame_ < now)
-        stepFrame_ = now;
-    }
-    if (next_ == steps_.size() && now >= stepFrame_ && !leaveSent_) {
-      leaveSent_ = true;
-      pending_.push_back({now, host::ScriptAction::Kind::kPress, machine::PcKey::kEsc, {}});
-      pending_.push_back({now + 1, host::ScriptAction::Kind::kRelease, machine::PcKey::kEsc, {}});
-    }
-    for (auto it = pending_.begin(); it != pending_.end();) {
-      if (it->frame <= now) {
-        if (it->kind == host::ScriptAction::Kind::kPress)
-          machine.keyboard().Press(it->key);
-        else
-          machine.keyboard().Release(it->key);
-        it = pending_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  bool WantsFrame(uint64_t /*frameNumber*/) override { return capture_ != nullptr; }
-  void PresentFrame(const machine::Frame& frame) override {
-    if (capture_ == nullptr)
-      return;
-    *capture_ = frame;
-    capture_ = nullptr;
-  }
-
  private:
-  struct Runaway {};
-  struct Step {
-    std::vector<host::ScriptAction> actions;  // frames relative to the step's start
-    uint64_t frames = 0;                      // how long the step takes (or may take)
-    std::function<bool()> until;
-    std::function<void()> check;
-    machine::Frame* capture = nullptr;
-  };
-
-  ViewSession& AddKeys(const std::string& command) {
-    const host::ParsedScript parsed = host::ParseScript(command);
-    EXPECT_EQ(parsed.error, "") << command;
-    Step s;
-    s.actions = host::ScheduleScript(parsed.commands);
-    uint64_t last = 0;
-    for (const host::ScriptAction& a : s.actions)
-      last = std::max(last, a.frame);
-    s.frames = last + 1;
-    steps_.push_back(std::move(s));
-    return *this;
-  }
-
   TempFolder folder_;
   TempMachine machine_;
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  uint64_t stepFrame_ = 0;
-  uint64_t frame_ = 0;
-  uint64_t frameLimit_ = 20000;
-  bool leaveSent_ = false;
-  bool running_ = false;
-  std::vector<host::ScriptAction> pending_;
-  machine::Frame* capture_ = nullptr;
-  std::function<void()> eachFrame_;
   std::function<void()> afterPrepare_;
 };
 
