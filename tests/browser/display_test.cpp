@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/golden_frame.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -276,25 +278,7 @@ TEST(BrowserScreen, MatchesTheGoldenFrame) {
   ASSERT_EQ(frame.width, 640);
   ASSERT_EQ(frame.height, 400);
 
-  const std::string golden = std::string(ZENTIL_SOURCE_DIR) + "/tests/browser/golden/browser.png";
-  if (std::getenv("ZENTIL_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-    ASSERT_TRUE(host::WritePng(golden, frame));
-    GTEST_SKIP() << "wrote " << golden;
-  }
-  machine::Frame expected;
-  std::string error;
-  ASSERT_TRUE(host::ReadPng(golden, &expected, &error)) << error;
-  ASSERT_EQ(expected.width, frame.width);
-  ASSERT_EQ(expected.height, frame.height);
-  int differing = 0;
-  for (size_t i = 0; i < frame.rgba.size(); ++i)
-    differing += (frame.rgba[i] & 0x00FFFFFF) != (expected.rgba[i] & 0x00FFFFFF);
-  if (differing != 0) {
-    const std::string actual = std::string(ZENTIL_BINARY_DIR) + "/browser_actual.png";
-    host::WritePng(actual, frame);
-    ADD_FAILURE() << differing << " pixels differ; this run's frame is " << actual;
-  }
+  testing::ExpectGoldenFrame(frame, "tests/browser/golden", "browser");
 }
 
 }  // namespace

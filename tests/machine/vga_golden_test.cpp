@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/headless/png.h"
+#include "host/golden_frame.h"
 #include "machine/vga/vga.h"
 #include "vga_test_support.h"
 
@@ -17,51 +17,8 @@ namespace {
 
 using testing::VgaMachine;
 
-// Red where the frames differ, the expected picture dimmed elsewhere.
-Frame DiffImage(const Frame& expected, const Frame& actual) {
-  Frame d;
-  d.width = std::max(expected.width, actual.width);
-  d.height = std::max(expected.height, actual.height);
-  d.rgba.assign(static_cast<size_t>(d.width) * static_cast<size_t>(d.height), 0xFF0000FFu);
-  for (int y = 0; y < std::min(expected.height, actual.height); ++y) {
-    for (int x = 0; x < std::min(expected.width, actual.width); ++x) {
-      const uint32_t e = expected.At(x, y);
-      d.rgba[static_cast<size_t>(y) * d.width + x] =
-          e == actual.At(x, y) ? ((e >> 2) & 0x003F3F3Fu) | 0xFF000000u : 0xFF0000FFu;
-    }
-  }
-  return d;
-}
-
 void ExpectGolden(const Frame& frame, const std::string& name) {
-  const std::string path =
-      std::string(ZENTIL_SOURCE_DIR) + "/tests/machine/golden/" + name + ".png";
-  const char* update = std::getenv("ZENTIL_UPDATE_GOLDEN");
-  std::string error;
-  if (update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(host::WritePng(path, frame, &error)) << error;
-    return;
-  }
-  Frame expected;
-  ASSERT_TRUE(host::ReadPng(path, &expected, &error))
-      << error << " (ZENTIL_UPDATE_GOLDEN=1 writes the baseline)";
-  long differing = 0;
-  if (expected.width == frame.width && expected.height == frame.height) {
-    for (size_t i = 0; i < frame.rgba.size(); ++i)
-      differing += expected.rgba[i] != frame.rgba[i];
-  }
-  const bool same =
-      expected.width == frame.width && expected.height == frame.height && differing == 0;
-  if (!same) {
-    const std::filesystem::path dir = std::filesystem::path(ZENTIL_BINARY_DIR) / "golden-diff";
-    std::filesystem::create_directories(dir);
-    host::WritePng((dir / (name + ".png")).string(), frame);
-    host::WritePng((dir / (name + "_diff.png")).string(), DiffImage(expected, frame));
-  }
-  EXPECT_TRUE(same) << name << ": " << frame.width << "x" << frame.height << " against "
-                    << expected.width << "x" << expected.height
-                    << (differing > 0 ? ", " + std::to_string(differing) + " pixels differ" : "")
-                    << "; see " << ZENTIL_BINARY_DIR << "/golden-diff/";
+  zentil::testing::ExpectGoldenFrame(frame, "tests/machine/golden", name);
 }
 
 class VgaGoldenTest : public VgaMachine {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless/png.h"
+#include "host/golden_frame.h"
 #include "host/headless/script.h"
 #include "machine/bios/bda.h"
 #include "machine/host.h"
@@ -152,29 +152,9 @@ class ViewSession : public ScriptedSession<ViewSession> {
   std::function<void()> afterPrepare_;
 };
 
-// Compares `frame` pixel for pixel with tests/viewer/golden/<name>.png. ZENTIL_UPDATE_GOLDEN=1
-// writes the baseline instead; a mismatch leaves this run's frame in the build folder.
+// Compares `frame` pixel for pixel with tests/viewer/golden/<name>.png.
 inline void ExpectGoldenFrame(const machine::Frame& frame, const std::string& name) {
-  const std::string path = std::string(ZENTIL_SOURCE_DIR) + "/tests/viewer/golden/" + name + ".png";
-  const char* update = std::getenv("ZENTIL_UPDATE_GOLDEN");
-  std::string error;
-  if (update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(host::WritePng(path, frame, &error)) << error;
-    return;
-  }
-  machine::Frame expected;
-  ASSERT_TRUE(host::ReadPng(path, &expected, &error))
-      << error << " (ZENTIL_UPDATE_GOLDEN=1 writes the baseline)";
-  ASSERT_EQ(expected.width, frame.width);
-  ASSERT_EQ(expected.height, frame.height);
-  long differing = 0;
-  for (size_t i = 0; i < frame.rgba.size(); ++i)
-    differing += (frame.rgba[i] & 0x00FFFFFF) != (expected.rgba[i] & 0x00FFFFFF);
-  if (differing != 0) {
-    const std::string actual = std::string(ZENTIL_BINARY_DIR) + "/" + name + "_actual.png";
-    host::WritePng(actual, frame);
-    ADD_FAILURE() << name << ": " << differing << " pixels differ; this run's frame is " << actual;
-  }
+  ExpectGoldenFrame(frame, "tests/viewer/golden", name);
 }
 
 }  // namespace zentil::testing
