@@ -255,6 +255,17 @@ const std::array<uint8_t, 256 * 3>& StandardColours256() {
   return kStandardColours256;
 }
 
+const uint8_t* RomFont(uint8_t charHeight) {
+  switch (charHeight) {
+    case 8:
+      return kRomFont8x8;
+    case 14:
+      return kRomFont8x14;
+    default:
+      return kRomFont8x16;
+  }
+}
+
 }  // namespace video
 
 namespace {
@@ -269,17 +280,6 @@ video::TextScanLines SelectedScanLines(uint8_t vgaFlags) {
   if (vgaFlags & 0x80)
     return video::TextScanLines::k200;
   return video::TextScanLines::k350;
-}
-
-const uint8_t* RomFont(uint8_t charHeight) {
-  switch (charHeight) {
-    case 8:
-      return kRomFont8x8;
-    case 14:
-      return kRomFont8x14;
-    default:
-      return kRomFont8x16;
-  }
 }
 
 }  // namespace
@@ -348,7 +348,7 @@ void VideoBios::SetMode(uint8_t modeAndFlags) {
   // A text mode always brings its ROM font back into block 0, whether or not memory is kept;
   // the font lives in plane 2, apart from the text.
   if (p->layout == video::MemoryLayout::kText) {
-    LoadFont(RomFont(p->charHeight), p->charHeight, 0, 256, 0);
+    LoadFont(video::RomFont(p->charHeight), p->charHeight, 0, 256, 0);
   }
 
   WriteSequencer(0x01, p->sequencer[0]);

@@ -43,4 +43,7 @@ const std::array<uint8_t, 64 * 3>& EgaColours();
 // The 256 colours the BIOS loads for mode 13h.
 const std::array<uint8_t, 256 * 3>& StandardColours256();
 
+// The ROM font with `charHeight` scan lines per glyph: 8, 14, or 16 for any other height.
+const uint8_t* RomFont(uint8_t charHeight);
+
 }  // namespace zentil::machine::video

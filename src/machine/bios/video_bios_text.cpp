@@ -9,6 +9,7 @@
 
 #include "machine/bios/bda.h"
 #include "machine/bios/video_bios.h"
+#include "machine/bios/video_bios_modes.h"
 #include "machine/fonts/rom_fonts.h"
 #include "machine/machine.h"
 
@@ -25,17 +26,6 @@ constexpr int kPages = 8;
 // The bell: the BIOS beep's divisor 533h gives about 896 Hz.
 constexpr double kBellHz = 1'193'182.0 / 0x533;
 constexpr uint64_t kBellTicks = kTicksPerSecond / 4;
-
-const uint8_t* GraphicsFont(uint8_t charHeight) {
-  switch (charHeight) {
-    case 8:
-      return kRomFont8x8;
-    case 14:
-      return kRomFont8x14;
-    default:
-      return kRomFont8x16;
-  }
-}
 
 }  // namespace
 
@@ -200,7 +190,7 @@ void VideoBios::FillGraphicsRow(uint8_t row, uint8_t left, uint8_t right, uint8_
 
 void VideoBios::DrawGraphicsGlyph(uint8_t character, uint8_t row, uint8_t column, uint8_t colour) {
   const uint8_t height = static_cast<uint8_t>(machine_.Read16(bda::kCharHeight));
-  const uint8_t* glyph = GraphicsFont(height) + character * height;
+  const uint8_t* glyph = video::RomFont(height) + character * height;
   // Bit 7 of the colour combines the glyph with the picture by exclusive or.
   const bool exclusive = (colour & 0x80) != 0;
   if (machine_.Read8(bda::kVideoMode) == kMode13h) {
