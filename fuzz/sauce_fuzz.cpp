@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host.h"
-#include "machine/machine.h"
+#include "fuzz_drive.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "sauce/sauce.h"
@@ -20,29 +19,8 @@ namespace {
 
 using namespace zentil;
 
-struct FuzzMachine {
-  std::filesystem::path folder;
-  machine::Host host;
-  std::unique_ptr<machine::Machine> pc;
-
-  FuzzMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zentil-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      std::abort();
-    folder = pattern;
-    machine::MachineConfig config;
-    config.useMountTable = false;
-    config.rootPath = folder.string();
-    config.startDirectory = folder.string();
-    config.xmsKb = 0;
-    pc = std::make_unique<machine::Machine>(config, host);
-    AttachMachine(pc.get());
-  }
-  ~FuzzMachine() {
-    AttachMachine(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
+struct FuzzMachine : fuzzing::FuzzDrive {
+  FuzzMachine() : FuzzDrive(0) {}
 };
 
 FuzzMachine& Fixture() {
@@ -50,10 +28,7 @@ FuzzMachine& Fixture() {
   return fixture;
 }
 
-void Check(bool condition) {
-  if (!condition)
-    __builtin_trap();
-}
+using fuzzing::Check;
 
 template <size_t N>
 bool Same(const PString<N>& a, const PString<N>& b) {

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host.h"
-#include "machine/machine.h"
+#include "fuzz_drive.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
@@ -35,35 +34,16 @@ using namespace zentil;
 
 constexpr uint16_t kBlockKb = 192;
 
-struct FuzzMachine {
-  std::filesystem::path folder;
-  machine::Host host;
-  std::unique_ptr<machine::Machine> pc;
+struct FuzzMachine : fuzzing::FuzzDrive {
   uint16_t handle = 0;
   uint64_t dirtyEnd = 0;  // what the inputs so far wrote into `handle`
 
-  FuzzMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zentil-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      std::abort();
-    folder = pattern;
-    machine::MachineConfig config;
-    config.useMountTable = false;
-    config.rootPath = folder.string();
-    config.startDirectory = folder.string();
-    config.xmsKb = 2 * kBlockKb;
-    pc = std::make_unique<machine::Machine>(config, host);
-    AttachMachine(pc.get());
+  FuzzMachine() : FuzzDrive(2 * kBlockKb) {
     XmsInit();
     XmsAllocate(kBlockKb, handle);
     // The colour registers of mode 13h, as the display prepares them for the pixel layout; the
     // renderer reads its copy of them afresh for every pass.
     SetVideoMode(0x13);
-  }
-  ~FuzzMachine() {
-    AttachMachine(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 };
 
@@ -72,10 +52,7 @@ FuzzMachine& Fixture() {
   return fixture;
 }
 
-void Check(bool condition) {
-  if (!condition)
-    __builtin_trap();
-}
+using fuzzing::Check;
 
 constexpr std::array<uint16_t, 8> kWidths{5, 7, 40, 80, 81, 160, 319, 320};
 
