@@ -112,6 +112,8 @@ TEST(ViewFile, TheModemulateSettingReplaysATextFileAndLoadsABinFile) {
         EXPECT_EQ(modemTerminal.lineSpeed, 9600);
         EXPECT_EQ(modemTerminal.terminalPaletteMode, 2);
         EXPECT_EQ(ScreenText(0, 0, 4), "    ");
+        // The replay is not built yet, and says so.
+        EXPECT_EQ(ScreenText(12, 7, 30), "The MODEMulate replay is not a");
       }
     });
     session.Keys("Esc").Wait(10).Check([] {
