@@ -1,7 +1,5 @@
 #include "machine/vga/vga.h"
 
-#include <cstring>
-
 #include <algorithm>
 
 namespace zentil::machine {
@@ -168,9 +166,12 @@ void Vga::PortWrite(uint16_t port, uint8_t value) {
   // Programs write the same scroll and palette registers every frame; only a register or a colour
   // that takes another value changes the picture. Index writes only select a register.
   if (port == 0x3C9) {
-    const std::array<DacColour, 256> before = dac_.entries;
+    // Only the entry being written can change, and only with its third component.
+    const uint8_t index = dac_.writeIndex;
+    const DacColour before = dac_.entries[index];
     dac_.WriteData(value);
-    if (std::memcmp(before.data(), dac_.entries.data(), sizeof before) != 0)
+    const DacColour& after = dac_.entries[index];
+    if (after.red != before.red || after.green != before.green || after.blue != before.blue)
       pictureChanged_ = true;
     return;
   }
