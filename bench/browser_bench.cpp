@@ -14,8 +14,8 @@
 #include "platform/drives.h"
 #include "platform/pc.h"
 #include "shell/browser_loop.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "state/globals.h"
+#include "state/settings.h"
 
 namespace zentil {
 namespace {

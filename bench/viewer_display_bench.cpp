@@ -11,7 +11,7 @@
 #include "machine/vga/vga.h"
 #include "platform/pc.h"
 #include "platform/xms.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "viewer/scrollers.h"
 #include "viewer/text_display.h"
 #include "viewer/text_frame.h"

@@ -22,7 +22,7 @@
 #include "platform/pc.h"
 #include "platform/vga.h"
 #include "platform/xms.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "viewer/ansi.h"
 #include "viewer/renderer.h"
 #include "viewer/view_file.h"

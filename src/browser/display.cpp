@@ -5,8 +5,8 @@
 #include "browser/file_list.h"
 #include "platform/vga.h"
 #include "platform/video_memory.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "state/globals.h"
+#include "state/settings.h"
 
 namespace zentil {
 

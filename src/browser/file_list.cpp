@@ -10,8 +10,8 @@
 #include "platform/dos_files.h"
 #include "platform/drives.h"
 #include "sauce/sauce.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "state/globals.h"
+#include "state/settings.h"
 
 namespace zentil {
 

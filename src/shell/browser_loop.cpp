@@ -7,8 +7,8 @@
 #include "platform/vga.h"
 #include "screens/info_screens.h"
 #include "screens/setup_screen.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "state/globals.h"
+#include "state/settings.h"
 #include "viewer/dispatch.h"
 
 namespace zentil {

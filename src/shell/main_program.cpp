@@ -1,8 +1,8 @@
 #include "shell/main_program.h"
 
 #include "shell/browser_loop.h"
-#include "shell/settings.h"
 #include "shell/startup.h"
+#include "state/settings.h"
 
 namespace zentil {
 

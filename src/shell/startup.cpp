@@ -12,7 +12,7 @@
 #include "platform/text_rows.h"
 #include "platform/vga.h"
 #include "platform/xms.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 namespace zentil {
 

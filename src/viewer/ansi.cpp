@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "viewer/renderer.h"
 #include "viewer/view_record.h"
 

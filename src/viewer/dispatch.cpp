@@ -13,8 +13,8 @@
 #include "platform/text_rows.h"
 #include "platform/vga.h"
 #include "platform/video_memory.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "state/globals.h"
+#include "state/settings.h"
 #include "viewer/view_file.h"
 
 namespace zentil {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/xms.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace zentil {
 

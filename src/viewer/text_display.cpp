@@ -8,7 +8,7 @@
 #include "platform/text_rows.h"
 #include "platform/video_memory.h"
 #include "platform/xms.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "viewer/scrollers.h"
 #include "viewer/text_frame.h"
 #include "viewer/view_keys.h"

@@ -12,7 +12,7 @@
 #include "platform/video_memory.h"
 #include "platform/xms.h"
 #include "sauce/sauce.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "viewer/ansi.h"
 #include "viewer/renderer.h"
 #include "viewer/text_display.h"

@@ -2,7 +2,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/vga.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "viewer/text_display.h"
 #include "viewer/view_state.h"
 

@@ -30,10 +30,10 @@
 #include "platform/pc.h"
 #include "platform/video_memory.h"
 #include "shell/browser_loop.h"
-#include "shell/globals.h"
 #include "shell/scripted_session.h"
-#include "shell/settings.h"
 #include "shell/temp_machine.h"
+#include "state/globals.h"
+#include "state/settings.h"
 
 namespace zentil::testing {
 

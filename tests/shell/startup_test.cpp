@@ -21,10 +21,10 @@
 #include "platform/drives.h"
 #include "platform/fonts.h"
 #include "platform/pc.h"
-#include "shell/globals.h"
 #include "shell/main_program.h"
-#include "shell/settings.h"
 #include "shell/temp_machine.h"
+#include "state/globals.h"
+#include "state/settings.h"
 
 namespace zentil {
 namespace {
