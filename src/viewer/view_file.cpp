@@ -192,16 +192,7 @@ void LoadDocument() {
   v.canvas.rowCount = std::max(rows, MinimumRowCount(v.canvas.layout));
 }
 
-void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_t displayKind,
-              uint8_t isBinary) {
-  // The Enter that opened the file must not end the view at once.
-  charKeyDown[kEnter] = 0;
-  if (isBinary == 0 && Settings.scroller == kModemScroller) {
-    SetVideoMode(0x03);
-    HideCursor();
-    ReplayAtModemSpeed(fileName);
-    return;
-  }
+ViewOpening OpenView(const char* fileName, uint8_t isBinary, AnimationChoice animations) {
   Settings.nextPaletteIndex = kFirstBlendRegister;
   ViewRecord& v = View;
   v.canvas = Canvas{};
@@ -209,21 +200,15 @@ void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_
 
   uint16_t file = 0;
   FileOpen(fileName, kReadOnly, file);
-  if (dosError != 0) {
-    ShowFailureLine(OpenFailureLine(fileName, dosError));
-    return;
-  }
+  if (dosError != 0)
+    return {ViewOpening::Outcome::kCannotOpen, dosError, 0};
   const ViewerSauce sauce = DecideViewerSauce(ReadSauceRecordFrom(file), isBinary == 1,
                                               DefaultWidthCells(Settings.defaultWidth));
   v.canvas.width = sauce.width;
   v.canvas.iceFlag = sauce.iceFlag;
-  if (sauce.modemReplay) {
-    FlushKeys();
-    SetVideoMode(0x03);
-    HideCursor();
+  if (sauce.modemReplay && animations == AnimationChoice::kReplay) {
     FileClose(file);
-    ReplayAtModemSpeed(fileName);
-    return;
+    return {ViewOpening::Outcome::kModemReplay, 0, 0};
   }
 
   // A driver with no memory left would hand out an empty block, and every row would be lost.
@@ -234,17 +219,60 @@ void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_
   }
   const uint8_t allocationError = xmsError;
   FileClose(file);
-  if (!allocated) {
-    ShowFailureLine(MemoryFailureLine(fileName, v.canvas.sizeKB, allocationError));
-    return;
-  }
+  if (!allocated)
+    return {ViewOpening::Outcome::kNoMemory, 0, allocationError};
   v.blockBytes = uint64_t{v.canvas.sizeKB} * 1024;
   v.dirtyEnd = 0;
+  return {ViewOpening::Outcome::kOpened, 0, 0};
+}
+
+bool InterpretPass(const char* fileName, const ViewParameters& view) {
+  if (!StartPass(fileName, view))
+    return false;
+  PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour,
+                 View.canvas.iceFlag);
+  ReadRegisterCopy();
+  LoadDocument();
+  return true;
+}
+
+bool PassLostRows() {
+  return View.cursor.row > CapacityRows();
+}
+
+void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_t displayKind,
+              uint8_t isBinary) {
+  // The Enter that opened the file must not end the view at once.
+  charKeyDown[kEnter] = 0;
+  if (isBinary == 0 && Settings.scroller == kModemScroller) {
+    SetVideoMode(0x03);
+    HideCursor();
+    ReplayAtModemSpeed(fileName);
+    return;
+  }
+  ViewRecord& v = View;
+  const ViewOpening opening = OpenView(fileName, isBinary, AnimationChoice::kReplay);
+  switch (opening.outcome) {
+    case ViewOpening::Outcome::kCannotOpen:
+      ShowFailureLine(OpenFailureLine(fileName, opening.dosErrorCode));
+      return;
+    case ViewOpening::Outcome::kModemReplay:
+      FlushKeys();
+      SetVideoMode(0x03);
+      HideCursor();
+      ReplayAtModemSpeed(fileName);
+      return;
+    case ViewOpening::Outcome::kNoMemory:
+      ShowFailureLine(MemoryFailureLine(fileName, v.canvas.sizeKB, opening.xmsErrorCode));
+      return;
+    case ViewOpening::Outcome::kOpened:
+      break;
+  }
   FlushKeys();
 
   ViewParameters view{displayKind, palette, textMode, isBinary};
   for (bool firstPass = true;; firstPass = false) {
-    if (!StartPass(fileName, view)) {
+    if (!InterpretPass(fileName, view)) {
       // The file went away since the view began.
       const uint16_t error = dosError;
       if (firstPass)
@@ -254,10 +282,6 @@ void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_
       ShowFailureLine(OpenFailureLine(fileName, error));
       return;
     }
-    PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour,
-                   v.canvas.iceFlag);
-    ReadRegisterCopy();
-    LoadDocument();
     if (ShowCanvas(v.canvas, view) == ViewOutcome::kLeave) {
       EndView(v.canvas, view);
       return;
