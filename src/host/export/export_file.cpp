@@ -19,9 +19,9 @@
 #include "platform/xms.h"
 #include "state/settings.h"
 #include "viewer/dispatch.h"
+#include "viewer/text_display.h"
 #include "viewer/view_file.h"
 #include "viewer/view_record.h"
-#include "viewer/text_display.h"
 
 namespace zentil::host {
 
@@ -152,6 +152,10 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
   Settings.defaultWidth = settings.defaultWidth;
   Settings.videoMode = static_cast<int8_t>(Settings.textCode);
   View = ViewRecord{};
+  // The program refuses to start without an XMS driver; a file cannot be loaded without one.
+  if (!XmsPresent())
+    return Failed("Cannot view " + source.string() +
+                  ": there is no extended memory (no XMS driver)");
   XmsInit();
 
   const uint8_t isBinary = action == DispatchAction::kViewBinary ? 1 : 0;

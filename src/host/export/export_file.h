@@ -23,8 +23,8 @@ struct ExportSettings {
 
 // Where a file's picture goes.
 struct ExportTarget {
-  std::filesystem::path path;  // written through a temporary name beside it, then renamed
-  std::FILE* stream = nullptr; // instead of `path` when set (standard output)
+  std::filesystem::path path;   // written through a temporary name beside it, then renamed
+  std::FILE* stream = nullptr;  // instead of `path` when set (standard output)
 };
 
 struct ExportOutcome {

@@ -28,8 +28,7 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
       "Writes one PNG picture for each art file, the whole piece as the viewer's text display "
       "shows it.",
       "zentil-export"};
-  app.add_option("PATH", o.paths, "art files, and folders whose files are exported")
-      ->required();
+  app.add_option("PATH", o.paths, "art files, and folders whose files are exported")->required();
   app.add_option("-o,--output", o.output,
                  "the folder the pictures go to (made if missing), or - for standard output "
                  "(one file only)")
@@ -58,7 +57,8 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
   app.add_option("--xms", o.settings.xmsKb, "the extended memory of each file's machine, in KB")
       ->check(CLI::Range(0u, 65535u))
       ->capture_default_str();
-  app.add_flag("-q,--quiet", o.quiet, "no progress on standard error, only failures and the summary");
+  app.add_flag("-q,--quiet", o.quiet,
+               "no progress on standard error, only failures and the summary");
 
   std::vector<std::string> arguments(args.begin(), args.end());
   std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
@@ -68,7 +68,8 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
     out << app.help();
     return parsed;
   } catch (const CLI::ParseError& e) {
-    err << "zentil-export: " << e.what() << "\n" << "Run with --help for more information.\n";
+    err << "zentil-export: " << e.what() << "\n"
+        << "Run with --help for more information.\n";
     parsed.exitCode = kExitUsage;
     return parsed;
   }

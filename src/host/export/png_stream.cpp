@@ -59,8 +59,8 @@ PaletteWriter::PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, in
     return;
   }
   png_init_io(s->png, out);
-  png_set_IHDR(s->png, s->info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(s->png, s->info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(s->png, s->info, colours, static_cast<int>(count));
   // The colours are the picture's own, so libpng's check of every pixel against the palette
   // would find nothing; it costs as much as a fast compression level.

@@ -46,8 +46,7 @@ class Progress {
     else if (outcome.kind == Kind::kSkipped && !quiet_)
       Line("Skipped " + job.source.string() + ": " + outcome.reason);
     else if (!quiet_ && !terminal_)
-      Line("[" + std::to_string(done_) + "/" + std::to_string(total_) + "] " +
-           job.source.string());
+      Line("[" + std::to_string(done_) + "/" + std::to_string(total_) + "] " + job.source.string());
     if (terminal_ && !quiet_)
       Bar(job.source.filename().string());
   }
@@ -96,8 +95,8 @@ std::string Record(size_t index, const ExportOutcome& outcome) {
     if (c == '\n')
       c = ' ';
   }
-  std::string record = std::to_string(index) + " " +
-                       std::to_string(static_cast<int>(outcome.kind)) + " " + reason;
+  std::string record =
+      std::to_string(index) + " " + std::to_string(static_cast<int>(outcome.kind)) + " " + reason;
   if (record.size() > PIPE_BUF - 1)
     record.resize(PIPE_BUF - 1);
   return record + "\n";
@@ -152,8 +151,8 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
         if (i >= jobs.size())
           break;
         const ExportJob& job = jobs[i];
-        WriteAll(fds[1], Record(i, ExportFile(job.source, job.dosName, {job.output, nullptr},
-                                              settings)));
+        WriteAll(fds[1],
+                 Record(i, ExportFile(job.source, job.dosName, {job.output, nullptr}, settings)));
       }
       close(fds[1]);
       _exit(0);
@@ -198,9 +197,9 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
   // A file whose worker died before it reported is a failure, never a silent gap.
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (!reported[i]) {
-      progress.Done(jobs[i], {Kind::kFailed, "Cannot export " + jobs[i].source.string() + ": " +
-                                                 (ending.empty() ? "its worker process ended"
-                                                                 : ending)});
+      progress.Done(jobs[i],
+                    {Kind::kFailed, "Cannot export " + jobs[i].source.string() + ": " +
+                                        (ending.empty() ? "its worker process ended" : ending)});
     }
   }
   munmap(shared, sizeof(std::atomic<size_t>));
@@ -212,8 +211,8 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
               ExportCounts* counts) {
   const auto start = std::chrono::steady_clock::now();
   const bool toStandardOutput = options.output == "-";
-  const std::filesystem::path outputDir = toStandardOutput ? std::filesystem::path()
-                                                           : std::filesystem::path(options.output);
+  const std::filesystem::path outputDir =
+      toStandardOutput ? std::filesystem::path() : std::filesystem::path(options.output);
   JobList list = CollectJobs(options.paths, options.recursive, outputDir);
   if (toStandardOutput && list.jobs.size() + list.failures.size() != 1) {
     err << "zentil-export: -o - writes a single picture, but " << list.jobs.size()
@@ -236,8 +235,8 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
       progress.Done(job, ExportFile(job.source, job.dosName, {{}, stdout}, options.settings));
   } else if (jobs <= 1) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(job.source, job.dosName, {job.output, nullptr},
-                                    options.settings));
+      progress.Done(job,
+                    ExportFile(job.source, job.dosName, {job.output, nullptr}, options.settings));
   } else {
     RunInWorkers(list.jobs, options.settings, jobs, progress);
   }

@@ -84,8 +84,9 @@ class Walker {
     }
     for (const fs::directory_entry& entry : it)
       entries.push_back(entry);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return a.path().filename() < b.path().filename();
+    });
     for (const fs::directory_entry& entry : entries) {
       const fs::path name = entry.path().filename();
       if (name.string().starts_with("."))

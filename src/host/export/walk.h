@@ -10,7 +10,7 @@ namespace zentil::host {
 
 struct ExportJob {
   std::filesystem::path source;
-  std::string dosName;          // empty when the directory leaves the name without a DOS alias
+  std::string dosName;           // empty when the directory leaves the name without a DOS alias
   std::filesystem::path output;  // empty when the picture goes to standard output
 };
 

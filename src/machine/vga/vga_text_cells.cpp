@@ -11,8 +11,8 @@ TextCellDecoder::TextCellDecoder(const Vga& vga, BlinkPhase phase) : fonts_(vga.
   fontB_ = FontMapOffset(seq.characterMapSelect.mapB());
   cellHeight_ = vga.crtc().maximumScanLine.maximumScanLine() + 1u;
   blinkEnable_ = attr.modeControl.blinkEnable();
-  blinkVisible_ = phase == BlinkPhase::kShown ||
-                  (vga.FrameNumber() / Vga::kBlinkHalfPeriodFrames) % 2 == 0;
+  blinkVisible_ =
+      phase == BlinkPhase::kShown || (vga.FrameNumber() / Vga::kBlinkHalfPeriodFrames) % 2 == 0;
   planeEnable_ = attr.colorPlaneEnable.colorPlaneEnable();
 }
 
