@@ -124,9 +124,8 @@ TEST(ExportCrop, ThePictureAtAScrollPositionIsTheViewersFrameThere) {
     for (int y = 0; y < v.frame.height; ++y) {
       for (int x = 0; x < v.frame.width; ++x) {
         if (picture.At(v.scrollX + x, v.scrollY + y) != v.frame.At(x, y) && differing++ < 5) {
-          ADD_FAILURE() << "frame pixel " << x << "," << y << " is " << std::hex
-                        << v.frame.At(x, y) << ", the picture's "
-                        << picture.At(v.scrollX + x, v.scrollY + y);
+          ADD_FAILURE() << "frame pixel " << x << "," << y << " is " << std::hex << v.frame.At(x, y)
+                        << ", the picture's " << picture.At(v.scrollX + x, v.scrollY + y);
         }
       }
     }

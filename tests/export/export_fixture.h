@@ -60,10 +60,10 @@ inline uint32_t Rgba(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 // The default colours by attribute colour number.
-inline constexpr uint8_t kEgaDac[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+inline constexpr uint8_t kEgaDac[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                           {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                           {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                           {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 inline uint32_t Colour(int number) {
   return Rgba(kEgaDac[number][0], kEgaDac[number][1], kEgaDac[number][2]);
 }

@@ -13,10 +13,10 @@ namespace {
 
 using host::ExportOutcome;
 using host::ExportSettings;
+using testing::Art;
 using testing::Colour;
 using testing::ExportBytes;
 using testing::Exported;
-using testing::Art;
 using testing::Text;
 using testing::WithSauceRecord;
 
@@ -35,9 +35,9 @@ ExportSettings With(Change change) {
   for (int y = row * cellHeight; y < (row + 1) * cellHeight; ++y) {
     for (int x = column * 8; x < column * 8 + 8; ++x) {
       if (f.At(x, y) != rgba) {
-        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " of cell " << row
-                                             << "," << column << " is " << std::hex << f.At(x, y)
-                                             << ", not " << rgba;
+        return ::testing::AssertionFailure()
+               << "pixel " << x << "," << y << " of cell " << row << "," << column << " is "
+               << std::hex << f.At(x, y) << ", not " << rgba;
       }
     }
   }
@@ -58,8 +58,8 @@ TEST(ExportPicture, AnEightyColumnPieceIsEveryCanvasRowInSixteenScanLines) {
   ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
   EXPECT_EQ(e.picture.width, 640);
   EXPECT_EQ(e.picture.height, 30 * 16);
-  EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(4)));   // red block
-  EXPECT_TRUE(CellIs(e.picture, 0, 1, 16, Colour(1)));   // a blank on blue
+  EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(4)));    // red block
+  EXPECT_TRUE(CellIs(e.picture, 0, 1, 16, Colour(1)));    // a blank on blue
   EXPECT_TRUE(CellIs(e.picture, 29, 2, 16, Colour(10)));  // bright green, the last row
   EXPECT_TRUE(CellIs(e.picture, 29, 3, 16, Colour(0)));
   EXPECT_EQ(e.bitDepth, 4);  // black, red, blue, grey and bright green
@@ -102,7 +102,8 @@ TEST(ExportPicture, ABinFileIsPairsOfCharacterAndAttributeAtTheDefaultWidth) {
 }
 
 TEST(ExportPicture, TheDefaultWidthAppliesToFilesWithoutASauceWidth) {
-  const Exported e = ExportBytes("NARROW.ANS", Text("x"), With([&](ExportSettings& s) { s.defaultWidth = 0; }));
+  const Exported e =
+      ExportBytes("NARROW.ANS", Text("x"), With([&](ExportSettings& s) { s.defaultWidth = 0; }));
   ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
   EXPECT_EQ(e.picture.width, 320);
 }
@@ -125,9 +126,9 @@ TEST(ExportPicture, BrightBackgroundsWhenTheSauceRecordOrTheSettingAsksForThem) 
   for (const IceCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> body = Art("\x1b[5;44m \x1b[0;37m" + Blocks(1));
-    const std::vector<uint8_t> file =
-        c.sauceFlag ? WithSauceRecord(body, 1, 1, 80, 0x01) : body;
-    const Exported e = ExportBytes("ICE.ANS", file, With([&](ExportSettings& s) { s.iceColour = c.iceSetting; }));
+    const std::vector<uint8_t> file = c.sauceFlag ? WithSauceRecord(body, 1, 1, 80, 0x01) : body;
+    const Exported e =
+        ExportBytes("ICE.ANS", file, With([&](ExportSettings& s) { s.iceColour = c.iceSetting; }));
     ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
     EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(c.background)));
     EXPECT_TRUE(CellIs(e.picture, 0, 1, 16, Colour(7)));
@@ -142,12 +143,14 @@ TEST(ExportPicture, ABlinkingCharacterIsShownInTheHalfOfTheCycleThatShowsIt) {
 
 TEST(ExportPicture, GreyTurnsTheColourRegistersToTheirMeanAndTextToGreyOnBlack) {
   const std::vector<uint8_t> art = Art("\x1b[31m" + Blocks(1) + "\x1b[1;34m" + Blocks(1));
-  const Exported grey = ExportBytes("GREY.ANS", art, With([&](ExportSettings& s) { s.paletteMode = 1; }));
+  const Exported grey =
+      ExportBytes("GREY.ANS", art, With([&](ExportSettings& s) { s.paletteMode = 1; }));
   ASSERT_EQ(grey.outcome.kind, ExportOutcome::Kind::kWritten) << grey.outcome.reason;
   EXPECT_TRUE(CellIs(grey.picture, 0, 0, 16, testing::Rgba(14, 14, 14)));  // (42 + 0 + 0) / 3
   EXPECT_TRUE(CellIs(grey.picture, 0, 1, 16, testing::Rgba(35, 35, 35)));  // (21 + 21 + 63) / 3
 
-  const Exported text = ExportBytes("TEXT.ANS", art, With([&](ExportSettings& s) { s.paletteMode = 2; }));
+  const Exported text =
+      ExportBytes("TEXT.ANS", art, With([&](ExportSettings& s) { s.paletteMode = 2; }));
   ASSERT_EQ(text.outcome.kind, ExportOutcome::Kind::kWritten) << text.outcome.reason;
   EXPECT_TRUE(CellIs(text.picture, 0, 0, 16, Colour(7)));
   EXPECT_TRUE(CellIs(text.picture, 0, 1, 16, Colour(7)));
@@ -158,7 +161,8 @@ TEST(ExportPicture, EachTextModeHasItsCellHeight) {
   const int heights[] = {14, 16, 8, 8};
   for (uint8_t mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(mode);
-    const Exported e = ExportBytes("MODE.ANS", Art("\x1b[31m" + Blocks(1)), With([&](ExportSettings& s) { s.textMode = mode; }));
+    const Exported e = ExportBytes("MODE.ANS", Art("\x1b[31m" + Blocks(1)),
+                                   With([&](ExportSettings& s) { s.textMode = mode; }));
     ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
     EXPECT_EQ(e.picture.height, 25 * heights[mode]);
     EXPECT_TRUE(CellIs(e.picture, 0, 0, heights[mode], Colour(4)));
@@ -192,16 +196,16 @@ TEST(ExportPicture, AFileThatNeedsMoreExtendedMemoryThanThereIsFailsWithoutAPict
   testing::TempFolder folder;
   folder.Write("LONG.ANS", Text(art));
   const auto out = folder.path() / "out" / "LONG.ANS.png";
-  const ExportOutcome o =
-      host::ExportFile(folder.path() / "LONG.ANS", "LONG.ANS", {out, nullptr}, With([&](ExportSettings& s) { s.xmsKb = 32; }));
+  const ExportOutcome o = host::ExportFile(folder.path() / "LONG.ANS", "LONG.ANS", {out, nullptr},
+                                           With([&](ExportSettings& s) { s.xmsKb = 32; }));
   EXPECT_EQ(o.kind, ExportOutcome::Kind::kFailed);
-  EXPECT_NE(o.reason.find("needs more extended memory than the 32 KB there is"),
-            std::string::npos)
+  EXPECT_NE(o.reason.find("needs more extended memory than the 32 KB there is"), std::string::npos)
       << o.reason;
   EXPECT_FALSE(std::filesystem::exists(out));
 
   const ExportOutcome none =
-      host::ExportFile(folder.path() / "LONG.ANS", "LONG.ANS", {out, nullptr}, With([&](ExportSettings& s) { s.xmsKb = 0; }));
+      host::ExportFile(folder.path() / "LONG.ANS", "LONG.ANS", {out, nullptr},
+                       With([&](ExportSettings& s) { s.xmsKb = 0; }));
   EXPECT_EQ(none.kind, ExportOutcome::Kind::kFailed);
   EXPECT_NE(none.reason.find("there is no extended memory"), std::string::npos) << none.reason;
 }
