@@ -41,8 +41,7 @@ struct SlideMotion {
 inline constexpr SlideMotion kHelpIn{25, 96, 11, 1, -1, SlideBound::kStopAtZero, 0, 0};
 inline constexpr SlideMotion kHelpOut{25, 0, 11, 1, 1, SlideBound::kBounceAtLimit, 96, 0};
 inline constexpr SlideMotion kInformationIn{44, 0, 20, 1, 1, SlideBound::kBounceAtLimit, 384, 1};
-inline constexpr SlideMotion kInformationOut{44, 384, 20, -1, 1, SlideBound::kBounceNearZero, 0,
-                                             0};
+inline constexpr SlideMotion kInformationOut{44, 384, 20, -1, 1, SlideBound::kBounceNearZero, 0, 0};
 
 struct SlideState {
   int position = 0;

@@ -70,7 +70,9 @@ std::string Padded(const std::string& text, size_t width) {
 std::vector<uint8_t> ArtWith(const Record& r, size_t bodyBytes = 100) {
   std::vector<uint8_t> file = Bytes(bodyBytes, 'x');
   file.push_back(0x1A);
-  auto append = [&file](const std::string& text) { file.insert(file.end(), text.begin(), text.end()); };
+  auto append = [&file](const std::string& text) {
+    file.insert(file.end(), text.begin(), text.end());
+  };
   if (!r.comments.empty()) {
     append("COMNT");
     for (const std::string& line : r.comments)
@@ -214,7 +216,8 @@ class OpenWatch {
   machine::FarPtr saved_;
 };
 
-// --- The help screen ------------------------------------------------------------------------------
+// --- The help screen
+// ------------------------------------------------------------------------------
 
 TEST(HelpScreen, SlidesDownTakesOneKeyAndSlidesAwayLeavingTheBrowserAsItWas) {
   TempFolder folder;
@@ -275,7 +278,8 @@ TEST(HelpScreen, SlidesDownTakesOneKeyAndSlidesAwayLeavingTheBrowserAsItWas) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.window.begin()));
 }
 
-// --- The SAUCE information screen -----------------------------------------------------------------
+// --- The SAUCE information screen
+// -----------------------------------------------------------------
 
 TEST(SauceInformation, SlidesUpFadesTheRecordInAndOutAndSlidesAwayEmpty) {
   TempFolder folder;
@@ -299,7 +303,11 @@ TEST(SauceInformation, SlidesUpFadesTheRecordInAndOutAndSlidesAwayEmpty) {
         opens = std::make_unique<OpenWatch>(session.pc());
       })
       .Keys("F7")
-      .Until([&] { return Dac(session.pc(), 5) == DacEntry{40, 40, 40}; }, 200)
+      .Until(
+          [&] {
+            return Dac(session.pc(), 5) == DacEntry{40, 40, 40};
+          },
+          200)
       .Check([&] {
         EXPECT_EQ(Dac(session.pc(), 4), (DacEntry{21, 21, 21}));
         const char* labels[] = {"Filename.........", "SAUCE detection..", "SAUCE version....",
@@ -452,7 +460,11 @@ TEST(SauceInformation, ShowsEachKindOfEntryAndOpensOnlyFiles) {
           opens->opened.clear();
         })
         .Keys("F7")
-        .Until([&] { return Dac(session.pc(), 5) == DacEntry{40, 40, 40}; }, 200)
+        .Until(
+            [&] {
+              return Dac(session.pc(), 5) == DacEntry{40, 40, 40};
+            },
+            200)
         .Check([&] {
           EXPECT_EQ(ValueOf(0), e.name) << e.name;
           EXPECT_EQ(ValueOf(1), e.detection) << e.name;
@@ -508,7 +520,11 @@ TEST(SauceInformation, TheMarkerOfACutListShowsNoRecordAndOpensNothing) {
         opens = std::make_unique<OpenWatch>(session.pc());
       })
       .Keys("F7")
-      .Until([&] { return Dac(session.pc(), 5) == DacEntry{40, 40, 40}; }, 200)
+      .Until(
+          [&] {
+            return Dac(session.pc(), 5) == DacEntry{40, 40, 40};
+          },
+          200)
       .Check([&] {
         EXPECT_EQ(ValueOf(0), "");
         EXPECT_EQ(ValueOf(1), "Not found");
