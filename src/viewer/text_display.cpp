@@ -9,6 +9,7 @@
 #include "platform/video_memory.h"
 #include "platform/xms.h"
 #include "state/settings.h"
+#include "viewer/formats/art_view.h"
 #include "viewer/scrollers.h"
 #include "viewer/text_frame.h"
 #include "viewer/view_keys.h"
@@ -72,7 +73,9 @@ void PrepareTextRows(uint16_t textMode) {
 
 // The fresh state of a scroller: every position, velocity and request at 0.
 void ResetViewState(const Canvas& canvas, uint16_t textMode) {
-  const TextGeometry geometry = TextGeometryFor(textMode);
+  const TextGeometry geometry = canvas.layout == CanvasLayout::textLayout
+                                    ? ArtTextGeometry(TextGeometryFor(textMode))
+                                    : TextGeometryFor(textMode);
   viewState = ViewState{};
   viewState.screenRows = geometry.screenRows;
   viewState.cellHeight = geometry.cellHeight;
@@ -183,12 +186,15 @@ void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, u
   else
     SetVideoMode(displayKind == Settings.mcgaCode ? 0x13 : 0x12);
   if (text) {
-    PrepareTextRows(textMode);
+    // A picture with its own font takes the text rows its font gives.
+    if (!PrepareArtTextRows())
+      PrepareTextRows(textMode);
     if (iceColour != 0 || sauceIce != 0)
       SetAttributeBit7(AttributeBit7::kBrightBackground);
     if (UsesWideRows(ScrollerKindFor(scroller)))
       SetRowOffset(kWideRowWords);
   }
+  LoadArtColours();
   HideCursor();
 }
 
