@@ -200,8 +200,8 @@ void LoadDocument() {
 
 namespace {
 
-void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette,
-                  uint16_t displayKind, uint8_t isBinary) {
+void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uint16_t displayKind,
+                  uint8_t isBinary) {
   // The Enter that opened the file must not end the view at once.
   charKeyDown[kEnter] = 0;
   // The art formats are pictures of cells, never replayed at modem speed.

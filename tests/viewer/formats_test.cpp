@@ -84,8 +84,14 @@ TEST(ArtFormats, ExtensionAndSignatureDecideTheFormat) {
       {"ANS", "\x1b[0m", ArtFormat::kNone},
       {"ADF", "\x01", ArtFormat::kAdf},
       {"ADF", "\x02", ArtFormat::kNone},
-      {"IDF", "\x04" "1.4", ArtFormat::kIdf},
-      {"IDF", "\x04" "2.0", ArtFormat::kNone},
+      {"IDF",
+       "\x04"
+       "1.4",
+       ArtFormat::kIdf},
+      {"IDF",
+       "\x04"
+       "2.0",
+       ArtFormat::kNone},
       {"TND", "\x18TUNDRA24", ArtFormat::kTundra},
       {"TND", "\x18TUNDRA", ArtFormat::kNone},
       {"PCB", "@X07hello", ArtFormat::kPcBoard},
@@ -121,10 +127,10 @@ TEST(XBin, HeaderPaletteFontAndEveryKindOfRun) {
   Append(file, TestFont(256, 8));
   // Row 0: two plain cells, then three of one character in their own attributes, then one
   // cell of a character run cut into the next row by width: runs go on across rows.
-  Append(file, {0x01, 'A', 0x1F, 'B', 0x2E});         // plain, 2 cells
-  Append(file, {0x42, 'C', 0x01, 0x02, 0x03});        // character run, 3 cells
-  Append(file, {0x81, 0x4F, 'D', 'E'});                // attribute run, 2 cells
-  Append(file, {0xC4, 'F', 0x70});                     // both, 5 cells
+  Append(file, {0x01, 'A', 0x1F, 'B', 0x2E});   // plain, 2 cells
+  Append(file, {0x42, 'C', 0x01, 0x02, 0x03});  // character run, 3 cells
+  Append(file, {0x81, 0x4F, 'D', 'E'});         // attribute run, 2 cells
+  Append(file, {0xC4, 'F', 0x70});              // both, 5 cells
   const ArtPicture p = DecodeXBin(file);
   EXPECT_EQ(p.width, 6);
   EXPECT_EQ(p.height, 2u);
@@ -179,8 +185,9 @@ TEST(XBin, HeadersThatLieDecodeWhatIsThere) {
   Bytes widthZero = XBinHeader(0, 5, 16, 0);
   Append(widthZero, {'a', 7});
   Bytes tooWide = XBinHeader(400, 1, 16, 0x04);
-  Append(tooWide, {0xFF, 'w', 7, 0xFF, 'w', 7, 0xFF, 'w', 7, 0xFF, 'w', 7, 0xFF, 'v', 7,
-                   0xFF, 'v', 7, 0xFF, 'v', 7});  // 448 cells, only 400 in the row
+  Append(tooWide,
+         {0xFF, 'w',  7,   0xFF, 'w',  7,   0xFF, 'w',  7,   0xFF, 'w',
+          7,    0xFF, 'v', 7,    0xFF, 'v', 7,    0xFF, 'v', 7});  // 448 cells, only 400 in the row
   Bytes tall = XBinHeader(3, 1000, 16, 0);
   Append(tall, {'a', 7, 'b', 7, 'c', 7, 'd', 7});
   Bytes fontShort = XBinHeader(3, 1, 8, 0x02);
@@ -301,18 +308,18 @@ Bytes TundraHeader() {
 
 TEST(Tundra, CommandsDrawAndStandardColoursKeepTheirNumbers) {
   Bytes file = TundraHeader();
-  AppendText(file, "ab");                               // light grey on black
+  AppendText(file, "ab");  // light grey on black
   Append(file, {2, 'c'});
-  AppendBig32(file, 0xFFFF55);                           // yellow
+  AppendBig32(file, 0xFFFF55);  // yellow
   Append(file, {4, 'd'});
-  AppendBig32(file, 0x0000AA);                           // on blue
+  AppendBig32(file, 0x0000AA);  // on blue
   Append(file, {6, 'e'});
-  AppendBig32(file, 0x123456);                           // not a standard colour
+  AppendBig32(file, 0x123456);  // not a standard colour
   AppendBig32(file, 0xAA0000);
   Append(file, {1});
-  AppendBig32(file, 2);                                  // row 2
-  AppendBig32(file, 78);                                 // column 78
-  AppendText(file, "fgh");                               // wraps to row 3
+  AppendBig32(file, 2);     // row 2
+  AppendBig32(file, 78);    // column 78
+  AppendText(file, "fgh");  // wraps to row 3
   const ArtPicture p = DecodeTundra(file);
   EXPECT_EQ(p.width, 80);
   EXPECT_EQ(p.height, 4u);

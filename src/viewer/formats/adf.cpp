@@ -14,8 +14,7 @@ constexpr size_t kCellsOffset = kFontOffset + 256 * kFontHeight;
 constexpr uint16_t kColumns = 80;
 
 // The EGA colours that the 16 colour numbers of the text modes show.
-constexpr uint8_t kEgaColours[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                     56, 57, 58, 59, 60, 61, 62, 63};
+constexpr uint8_t kEgaColours[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 }  // namespace
 

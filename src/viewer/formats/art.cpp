@@ -14,10 +14,9 @@ constexpr std::string_view kXBinId{"XBIN\x1A", 5};
 constexpr std::string_view kCommentId{"COMNT"};
 
 bool StartsWith(std::span<const uint8_t> bytes, std::string_view id) {
-  return bytes.size() >= id.size() && std::equal(id.begin(), id.end(), bytes.begin(),
-                                                 [](char c, uint8_t b) {
-                                                   return static_cast<uint8_t>(c) == b;
-                                                 });
+  return bytes.size() >= id.size() &&
+         std::equal(id.begin(), id.end(), bytes.begin(),
+                    [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
 }
 
 bool HasSignature(ArtFormat format, std::span<const uint8_t> head) {

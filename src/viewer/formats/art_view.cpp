@@ -89,8 +89,8 @@ ArtFormat ProbeArtFormat(const char* fileName) {
   FileReader reader;
   if (!OpenReader(reader, fileName))
     return ArtFormat::kNone;
-  const ArtFormat format = ArtFormatOf(
-      extension, std::span<const uint8_t>(reader.buffer.data(), reader.available));
+  const ArtFormat format =
+      ArtFormatOf(extension, std::span<const uint8_t>(reader.buffer.data(), reader.available));
   CloseReader(reader);
   return format;
 }
@@ -101,8 +101,8 @@ bool BeginArtView(const char* fileName, ArtFormat format, uint16_t textWidth) {
   if (format == ArtFormat::kNone || !OpenReader(reader, fileName))
     return false;
   std::vector<uint8_t> bytes;
-  bytes.reserve(std::min<uint32_t>(static_cast<uint32_t>(std::max(reader.fileSize, 0)),
-                                   kArtMaxFileBytes));
+  bytes.reserve(
+      std::min<uint32_t>(static_cast<uint32_t>(std::max(reader.fileSize, 0)), kArtMaxFileBytes));
   uint8_t b = 0;
   while (bytes.size() < kArtMaxFileBytes && TakeByte(reader, b))
     bytes.push_back(b);

@@ -48,8 +48,8 @@ ArtPicture DecodePcBoard(std::span<const uint8_t> file, uint16_t width) {
     const uint8_t b = data[i];
     if (b == kEndOfFile)
       break;
-    if (b == '@' && Matches(data, i, "@X") && i + 3 < data.size() &&
-        HexValue(data[i + 2]) >= 0 && HexValue(data[i + 3]) >= 0) {
+    if (b == '@' && Matches(data, i, "@X") && i + 3 < data.size() && HexValue(data[i + 2]) >= 0 &&
+        HexValue(data[i + 3]) >= 0) {
       attribute = static_cast<uint8_t>(HexValue(data[i + 2]) << 4 | HexValue(data[i + 3]));
       i += 4;
       continue;
