@@ -157,6 +157,10 @@ void FlushKeys() {
   SetKind(0, 0, 0);
 }
 
+uint8_t LastScanCode() {
+  return Pc().In8(kKeyboardData);
+}
+
 void ResetKeyboardUnit() {
   upHeld = 0;
   downHeld = 0;

@@ -247,12 +247,9 @@ TEST(RunBrowser, SettingsKeysChangeTheSettingsAndWrap) {
 
 TEST(RunBrowser, F9TwiceRebuildsInDirectoryOrderAndBackWithTheCursorOnItsIndex) {
   TempFolder folder;
-  // DOS lists these as B.ANS, A.ANS, C.ANS.
-  folder.Write("c.ans", WithSauce(Bytes(10), "Cee", "x"));
-  folder.Write("B.ANS", WithSauce(Bytes(10), "Bee", "x"));
-  folder.Write("a.ans", WithSauce(Bytes(10), "Ay", "x"));
-  const std::vector<std::string> sorted{"A.ANS", "B.ANS", "C.ANS", "C:           "};
-  const std::vector<std::string> unsorted{"B.ANS", "A.ANS", "C.ANS", "C:           "};
+  const testing::OutOfOrderFiles files(folder);
+  const std::vector<std::string>& sorted = files.sorted;
+  const std::vector<std::string>& unsorted = files.unsorted;
   BrowserSession session(folder);
   session.UntilScanned()
       .Keys("Down")
