@@ -185,8 +185,8 @@ void OnSequence(uint8_t ch) {
 uint16_t NumberValue(const SequenceBuffer& digits, uint16_t length) {
   uint32_t value = 0;
   for (uint16_t i = 0; i < length; ++i) {
-    value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(digits[i] - '0'),
-                               kMaxParameterValue);
+    value =
+        std::min<uint32_t>(value * 10 + static_cast<uint32_t>(digits[i] - '0'), kMaxParameterValue);
   }
   return static_cast<uint16_t>(value);
 }

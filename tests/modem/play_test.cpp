@@ -233,7 +233,8 @@ TEST_F(Replay, EscStopsTheReplay) {
   EXPECT_EQ(Cells(0, 0, 3), "!\"#");
 }
 
-// --- Pace and sequences ---------------------------------------------------------------------------
+// --- Pace and sequences
+// ---------------------------------------------------------------------------
 
 // Drawn art with everything the terminal does: colours, cursor moves, erasing, tabs, a scroll by
 // line feeds and a position on the row below the screen.
@@ -274,7 +275,11 @@ TEST_F(Replay, TicksAreDroppedOnlyWhileTheHandlerWaitsForTheRetrace) {
 }
 
 TEST_F(Replay, TheBellSoundsThroughTheSpeaker) {
-  EXPECT_EQ(Play(FileBytes("a\x07" "b\x07" "c."), 9600), 0);
+  EXPECT_EQ(Play(FileBytes("a\x07"
+                           "b\x07"
+                           "c."),
+                 9600),
+            0);
   EXPECT_EQ(host.bells, 2);
   EXPECT_EQ(Cells(0, 0, 4), "abc ");
 }

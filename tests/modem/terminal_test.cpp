@@ -36,8 +36,8 @@ class Terminal : public ReplayMachine {
   static void FillScreen(char c) {
     for (int row = 0; row < 27; ++row) {
       for (int column = 0; column < 80; ++column)
-        PutCell(static_cast<uint16_t>(column), static_cast<uint16_t>(row),
-                static_cast<uint8_t>(c), 0x1E);
+        PutCell(static_cast<uint16_t>(column), static_cast<uint16_t>(row), static_cast<uint8_t>(c),
+                0x1E);
     }
   }
 };
@@ -47,30 +47,30 @@ class Terminal : public ReplayMachine {
 TEST_F(Terminal, CursorSequencesMoveAsTheirParametersSay) {
   struct Case {
     const char* bytes;
-    int column, row;                // where the cursor starts
+    int column, row;  // where the cursor starts
     int wantColumn, wantRow;
   };
   const Case cases[] = {
-      {"\x1b[5A", 10, 3, 10, 0},      // up past the top stops on row 0
-      {"\x1b[A", 10, 0, 10, 0},       // bare up on row 0 stays
-      {"\x1b[A", 10, 4, 10, 3},       // bare up
-      {"\x1b[0A", 10, 3, 10, 3},      // a parameter of 0 moves nothing
-      {"\x1b[2;7A", 10, 9, 10, 2},    // the last parameter counts
-      {"\x1b[B", 3, 24, 3, 25},       // bare down reaches the row below the screen
-      {"\x1b[B", 3, 25, 3, 25},       // and stops there
-      {"\x1b[40B", 3, 2, 3, 25},      // down stops on row 25
-      {"\x1b[C", 78, 5, 79, 5},       // bare right
-      {"\x1b[C", 79, 5, 79, 5},       // stops on the last column
-      {"\x1b[100C", 0, 5, 79, 5},     // a long way right stops there too
-      {"\x1b[D", 0, 5, 0, 5},         // bare left on column 0 stays
-      {"\x1b[12D", 10, 5, 0, 5},      // left stops on column 0
-      {"\x1b[10;80H", 0, 0, 79, 9},   // rows and columns count from 1
-      {"\x1b[99;5H", 30, 6, 4, 5},    // a row beyond the screen stands for the current one, less 1
-      {"\x1b[5;99H", 30, 6, 29, 4},   // so does a column beyond the row
-      {"\x1b[H", 30, 6, 0, 0},        // bare: home
-      {"\x1b[0;0f", 30, 6, 0, 0},     // 0 counts as 1; f is H
-      {"\x1b[25;1H", 30, 6, 0, 24},   // the last visible row
-      {"\x1b[65536C", 0, 5, 79, 5},   // a value beyond 16 bits saturates
+      {"\x1b[5A", 10, 3, 10, 0},     // up past the top stops on row 0
+      {"\x1b[A", 10, 0, 10, 0},      // bare up on row 0 stays
+      {"\x1b[A", 10, 4, 10, 3},      // bare up
+      {"\x1b[0A", 10, 3, 10, 3},     // a parameter of 0 moves nothing
+      {"\x1b[2;7A", 10, 9, 10, 2},   // the last parameter counts
+      {"\x1b[B", 3, 24, 3, 25},      // bare down reaches the row below the screen
+      {"\x1b[B", 3, 25, 3, 25},      // and stops there
+      {"\x1b[40B", 3, 2, 3, 25},     // down stops on row 25
+      {"\x1b[C", 78, 5, 79, 5},      // bare right
+      {"\x1b[C", 79, 5, 79, 5},      // stops on the last column
+      {"\x1b[100C", 0, 5, 79, 5},    // a long way right stops there too
+      {"\x1b[D", 0, 5, 0, 5},        // bare left on column 0 stays
+      {"\x1b[12D", 10, 5, 0, 5},     // left stops on column 0
+      {"\x1b[10;80H", 0, 0, 79, 9},  // rows and columns count from 1
+      {"\x1b[99;5H", 30, 6, 4, 5},   // a row beyond the screen stands for the current one, less 1
+      {"\x1b[5;99H", 30, 6, 29, 4},  // so does a column beyond the row
+      {"\x1b[H", 30, 6, 0, 0},       // bare: home
+      {"\x1b[0;0f", 30, 6, 0, 0},    // 0 counts as 1; f is H
+      {"\x1b[25;1H", 30, 6, 0, 24},  // the last visible row
+      {"\x1b[65536C", 0, 5, 79, 5},  // a value beyond 16 bits saturates
       {"\x1b[70000A", 0, 20, 0, 0},
   };
   for (const Case& c : cases) {
@@ -246,26 +246,25 @@ TEST(ModemRendition, ColourAndGreyTables) {
       {0x9C, 1, 8, 0, 0x80, 1},   // concealed while bold: black on black
       {0x1C, 0, 8, 0, 0x08, 0},   // concealed: dark grey on black
       {0x4F, 1, 30, 0, 0x48, 1},  // black while bold is dark grey
-      {0x4F, 0, 30, 1, 0x40, 0},
-      {0x47, 0, 31, 0, 0x44, 0},  // red
-      {0x47, 1, 32, 0, 0x4A, 1},  // bright green
-      {0x47, 0, 33, 0, 0x46, 0},  // yellow (brown)
-      {0x47, 0, 34, 0, 0x41, 0},  // blue
-      {0x47, 0, 35, 0, 0x45, 0},  // magenta
-      {0x47, 0, 36, 0, 0x43, 0},  // cyan
-      {0x40, 0, 37, 0, 0x47, 0},  // white
-      {0x41, 0, 34, 1, 0x47, 0},  // Grey: every colour light grey
-      {0x41, 1, 31, 1, 0x4F, 1},  // or white while bold
-      {0xF1, 0, 40, 0, 0x81, 0},  // black background keeps the blink
-      {0x81, 0, 41, 0, 0xC1, 0},  // red background
-      {0x01, 0, 46, 0, 0x31, 0},  // cyan background
-      {0x01, 0, 42, 1, 0x71, 0},  // Grey: every background light grey
+      {0x4F, 0, 30, 1, 0x40, 0},    {0x47, 0, 31, 0, 0x44, 0},  // red
+      {0x47, 1, 32, 0, 0x4A, 1},                                // bright green
+      {0x47, 0, 33, 0, 0x46, 0},                                // yellow (brown)
+      {0x47, 0, 34, 0, 0x41, 0},                                // blue
+      {0x47, 0, 35, 0, 0x45, 0},                                // magenta
+      {0x47, 0, 36, 0, 0x43, 0},                                // cyan
+      {0x40, 0, 37, 0, 0x47, 0},                                // white
+      {0x41, 0, 34, 1, 0x47, 0},                                // Grey: every colour light grey
+      {0x41, 1, 31, 1, 0x4F, 1},                                // or white while bold
+      {0xF1, 0, 40, 0, 0x81, 0},                                // black background keeps the blink
+      {0x81, 0, 41, 0, 0xC1, 0},                                // red background
+      {0x01, 0, 46, 0, 0x31, 0},                                // cyan background
+      {0x01, 0, 42, 1, 0x71, 0},                                // Grey: every background light grey
       {0x3C, 1, 38, 0, 0x3C, 1},  // not a rendition the terminal knows
       {0x3C, 1, 65535, 0, 0x3C, 1},
   };
   for (const Case& c : cases) {
-    const Rendition r = SelectGraphicRendition(Rendition{c.attribute, c.bold}, c.parameter,
-                                               c.palette);
+    const Rendition r =
+        SelectGraphicRendition(Rendition{c.attribute, c.bold}, c.parameter, c.palette);
     EXPECT_EQ(r, (Rendition{c.wantAttribute, c.wantBold}))
         << "attribute " << int(c.attribute) << " parameter " << c.parameter << " palette "
         << int(c.palette);
