@@ -82,6 +82,18 @@ TEST(WindowCommandLine, TakesTheDirectoryAndTheMemoryOnly) {
   EXPECT_TRUE(ParseWindowArgs(demo).options.demo);
   const std::vector<std::string_view> none = {};
   EXPECT_EQ(ParseWindowArgs(none).options.run.xmsKb, 65535u);
+  EXPECT_EQ(ParseWindowArgs(none).options.presenter, std::nullopt);
+}
+
+TEST(WindowCommandLine, TakesThePresenterAsGivenForTheWindowToJudge) {
+  const std::vector<std::string_view> cpu = {"--presenter", "cpu"};
+  EXPECT_EQ(ParseWindowArgs(cpu).options.presenter, "cpu");
+  const std::vector<std::string_view> joined = {"--presenter=GPU"};
+  EXPECT_EQ(ParseWindowArgs(joined).options.presenter, "GPU");
+  const std::vector<std::string_view> empty = {"--presenter="};
+  EXPECT_EQ(ParseWindowArgs(empty).options.presenter, "");
+  const std::vector<std::string_view> missing = {"--presenter"};
+  EXPECT_NE(ParseWindowArgs(missing).error, "");
 }
 
 TEST(StartDirectory, MustBeADirectory) {

@@ -132,7 +132,7 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
       [](std::string_view name) -> std::optional<bool> {
         if (name == "--help" || name == "--demo")
           return false;
-        if (name == "--dir" || name == "--xms")
+        if (name == "--dir" || name == "--xms" || name == "--presenter")
           return true;
         return std::nullopt;
       },
@@ -143,6 +143,8 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
           o.help = true;
         if (name == "--demo")
           o.demo = true;
+        if (name == "--presenter")
+          o.presenter = value;
         return {};
       });
   return result;
@@ -177,13 +179,16 @@ std::string HeadlessUsage() {
 }
 
 std::string WindowUsage() {
-  return "usage: zentil [--dir DIR] [--xms KB] [--demo]\n"
+  return "usage: zentil [--dir DIR] [--xms KB] [--demo] [--presenter auto|gpu|cpu]\n"
          "Shows ZENTiL in a window. Alt+Enter toggles full screen; closing the window ends the\n"
          "program, closing it again ends it at once.\n"
          "\n"
-         "  --dir DIR   start directory (default: the current one)\n"
-         "  --xms KB    extended memory, 0 to 65535 KB (0: no XMS driver; default 65535)\n"
-         "  --demo      run the text mode demonstration instead of the program\n";
+         "  --dir DIR      start directory (default: the current one)\n"
+         "  --xms KB       extended memory, 0 to 65535 KB (0: no XMS driver; default 65535)\n"
+         "  --demo         run the text mode demonstration instead of the program\n"
+         "  --presenter P  how frames reach the window: gpu (SDL's renderer), cpu (drawn by\n"
+         "                 the program), or auto (default: cpu where the renderer is a\n"
+         "                 software one); also ZENTIL_PRESENTER\n";
 }
 
 std::string CheckStartDirectory(const RunOptions& options) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ struct WindowOptions {
   RunOptions run;
   bool demo = false;
   bool help = false;
+  std::optional<std::string> presenter;  // --presenter as given: auto, gpu or cpu
 };
 
 // The result of reading a command line: the options, or what is wrong with it.
@@ -48,6 +50,7 @@ struct ParsedArgs {
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
 //   --demo           run the text mode demonstration instead of the program
+//   --presenter P    how the window draws frames: auto, gpu or cpu (window)
 //   --help
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args);
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args);
