@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "viewer/canvas.h"
+#include "viewer/formats/art.h"
 
 namespace zentil {
 
@@ -41,9 +42,11 @@ enum class AnimationChoice : uint8_t {
 };
 
 // Opens the file, takes its SAUCE width and iCE flag into View.canvas (the default width of
-// Settings for a file without them), and allocates the largest free extended-memory block for
-// the canvas. The file is closed again in every case.
-ViewOpening OpenView(const char* fileName, uint8_t isBinary, AnimationChoice animations);
+// Settings for a file without them), begins the art view of a file in one of the art formats
+// (`format`, as ProbeArtFormat found it; EndArtView ends it), and allocates the largest free
+// extended-memory block for the canvas. The file is closed again in every case.
+ViewOpening OpenView(const char* fileName, uint8_t isBinary, ArtFormat format,
+                     AnimationChoice animations);
 
 // --- One interpretation pass, in the order ViewFile runs it -------------------------------------
 // Between the two halves ViewFile prepares the display and takes the renderer's copy of the

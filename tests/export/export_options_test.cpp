@@ -44,25 +44,34 @@ TEST(ExportOptions, WhatEachOptionSets) {
        [](const ExportOptions& o) { return o.recursive && o.paths.size() == 2; },
        "recursive, two paths"},
       {{"-o", "p", "--mode", "EGA25", "x"},
-       [](const ExportOptions& o) { return o.settings.textMode == 0; }, "EGA25"},
+       [](const ExportOptions& o) { return o.settings.textMode == 0; },
+       "EGA25"},
       {{"-o", "p", "--mode", "ega43", "x"},
-       [](const ExportOptions& o) { return o.settings.textMode == 2; }, "any case"},
+       [](const ExportOptions& o) { return o.settings.textMode == 2; },
+       "any case"},
       {{"-o", "p", "--mode", "VGA50", "x"},
-       [](const ExportOptions& o) { return o.settings.textMode == 3; }, "VGA50"},
+       [](const ExportOptions& o) { return o.settings.textMode == 3; },
+       "VGA50"},
       {{"-o", "p", "--palette", "grey", "x"},
-       [](const ExportOptions& o) { return o.settings.paletteMode == 1; }, "grey"},
+       [](const ExportOptions& o) { return o.settings.paletteMode == 1; },
+       "grey"},
       {{"-o", "p", "--palette", "text", "x"},
-       [](const ExportOptions& o) { return o.settings.paletteMode == 2; }, "text"},
+       [](const ExportOptions& o) { return o.settings.paletteMode == 2; },
+       "text"},
       {{"-o", "p", "--ice", "on", "x"},
-       [](const ExportOptions& o) { return o.settings.iceColour == 1; }, "ice on"},
+       [](const ExportOptions& o) { return o.settings.iceColour == 1; },
+       "ice on"},
       {{"-o", "p", "--width", "320", "x"},
-       [](const ExportOptions& o) { return o.settings.defaultWidth == 3; }, "width 320"},
+       [](const ExportOptions& o) { return o.settings.defaultWidth == 3; },
+       "width 320"},
       {{"-o", "p", "--width", "40", "x"},
-       [](const ExportOptions& o) { return o.settings.defaultWidth == 0; }, "width 40"},
+       [](const ExportOptions& o) { return o.settings.defaultWidth == 0; },
+       "width 40"},
       {{"-o", "p", "-j", "3", "x"}, [](const ExportOptions& o) { return o.jobs == 3; }, "jobs"},
       {{"-o", "p", "--kind", "text", "x"}, [](const ExportOptions&) { return true; }, "text kind"},
       {{"-o", "p", "--xms", "640", "-q", "x"},
-       [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; }, "xms, quiet"},
+       [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
+       "xms, quiet"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,17 +84,17 @@ TEST(ExportOptions, WhatEachOptionSets) {
 
 TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
   const std::vector<std::vector<std::string_view>> refused = {
-      {"A.ANS"},                                   // no -o
-      {"-o", "p"},                                 // no path
-      {"-o", "p", "--mode", "CGA40", "x"},         // not a text mode
-      {"-o", "p", "--palette", "sepia", "x"},      //
-      {"-o", "p", "--ice", "maybe", "x"},          //
-      {"-o", "p", "--width", "100", "x"},          // not one of the four widths
-      {"-o", "p", "-j", "0", "x"},                 //
-      {"-o", "p", "--xms", "70000", "x"},          // more than the driver can manage
-      {"-o", "p", "--kind", "svga", "x"},          //
-      {"-o", "p", "--kind", "mcga", "x"},          // not available yet
-      {"-o", "p", "--frobnicate", "x"},            //
+      {"A.ANS"},                               // no -o
+      {"-o", "p"},                             // no path
+      {"-o", "p", "--mode", "CGA40", "x"},     // not a text mode
+      {"-o", "p", "--palette", "sepia", "x"},  //
+      {"-o", "p", "--ice", "maybe", "x"},      //
+      {"-o", "p", "--width", "100", "x"},      // not one of the four widths
+      {"-o", "p", "-j", "0", "x"},             //
+      {"-o", "p", "--xms", "70000", "x"},      // more than the driver can manage
+      {"-o", "p", "--kind", "svga", "x"},      //
+      {"-o", "p", "--kind", "mcga", "x"},      // not available yet
+      {"-o", "p", "--frobnicate", "x"},        //
   };
   for (const auto& args : refused) {
     std::string line;

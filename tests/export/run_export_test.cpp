@@ -85,9 +85,9 @@ TEST(ExportRun, AFolderRunWritesEveryOtherFileWhenOneFailsAndExitsWithOne) {
     EXPECT_NE(r.messages.find("LONG.ANS: it needs more extended memory than the 32 KB there is\n"),
               std::string::npos)
         << r.messages;
-    EXPECT_NE(r.messages.find("Skipped " + (folder.path() / "art/TOOL.EXE").string() +
-                              ": a program\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.messages.find("Skipped " + (folder.path() / "art/TOOL.EXE").string() + ": a program\n"),
+        std::string::npos)
         << r.messages;
     EXPECT_NE(r.messages.find("3 written, 1 skipped (not art), 1 failed"), std::string::npos)
         << r.messages;
@@ -192,9 +192,9 @@ TEST(ExportProgram, WritesOnePictureToStandardOutputAndExitsWithTwoOnABadCommand
   EXPECT_EQ(RunProgram("'" + file + "'").exitCode, 2);  // no -o
   EXPECT_EQ(RunProgram("-o - --mode CGA40 '" + file + "'").exitCode, 2);
   EXPECT_EQ(RunProgram("--help").exitCode, 0);
-  EXPECT_EQ(RunProgram("-o '" + (folder.path() / "out").string() + "' '" + file + "' nothing")
-                .exitCode,
-            1);
+  EXPECT_EQ(
+      RunProgram("-o '" + (folder.path() / "out").string() + "' '" + file + "' nothing").exitCode,
+      1);
   EXPECT_TRUE(fs::exists(folder.path() / "out/A.ANS.png"));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/xms.h"
 #include "state/settings.h"
 #include "viewer/dispatch.h"
+#include "viewer/formats/art_view.h"
 #include "viewer/text_display.h"
 #include "viewer/view_file.h"
 #include "viewer/view_record.h"
@@ -162,7 +163,11 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
   std::array<char, 16> nameZ{};
   ToZ(nameZ.data(), name);
   const std::string shownName = source.string();
-  const ViewOpening opening = OpenView(nameZ.data(), isBinary, AnimationChoice::kInterpret);
+  const ArtFormat format = ProbeArtFormat(nameZ.data());
+  const ViewOpening opening = OpenView(nameZ.data(), isBinary, format, AnimationChoice::kInterpret);
+  struct EndArt {
+    ~EndArt() { EndArtView(); }
+  } endArt;
   switch (opening.outcome) {
     case ViewOpening::Outcome::kCannotOpen:
       return Failed(OpenFailureLine(shownName, opening.dosErrorCode));
