@@ -2,8 +2,7 @@
 #include "art_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zentil::fuzzing::CheckDecoder(data, size, [](std::span<const uint8_t> file) {
-    return zentil::DecodeIdf(file);
-  });
+  zentil::fuzzing::CheckDecoder(
+      data, size, [](std::span<const uint8_t> file) { return zentil::DecodeIdf(file); });
   return 0;
 }

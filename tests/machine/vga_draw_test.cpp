@@ -361,7 +361,7 @@ TEST_F(VgaDrawTest, ColourPlaneEnableLeavesBit3ToTheCharacterSet) {
   std::vector<uint8_t> other(256 * 16, 0xFF);
   LoadFont(other.data(), 16, 256, 0, /*map=*/1);
   Seq(0x03, 0x04);
-  Attr(0x12, 0x07);  // colours 0-7 only
+  Attr(0x12, 0x07);          // colours 0-7 only
   PutCell(0, 0, ' ', 0x0C);  // bit 3 set: the solid set, in colour 4
   PutCell(1, 0, 0xDB, 0x04);
   const Frame f = Scan();

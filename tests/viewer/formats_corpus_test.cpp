@@ -70,9 +70,9 @@ TEST(ArtCorpus, TheSameAnsiLovePictureInFiveFormatsGivesTheSameCells) {
     const char* name;
     ArtFormat format;
   };
-  for (const Case& c : {Case{"BS-ALOVE.XB", ArtFormat::kXBin}, Case{"BS-ALOVE.ADF", ArtFormat::kAdf},
-                        Case{"BS-ALOVE.TND", ArtFormat::kTundra},
-                        Case{"BS-ALOVE.PCB", ArtFormat::kPcBoard}}) {
+  for (const Case& c :
+       {Case{"BS-ALOVE.XB", ArtFormat::kXBin}, Case{"BS-ALOVE.ADF", ArtFormat::kAdf},
+        Case{"BS-ALOVE.TND", ArtFormat::kTundra}, Case{"BS-ALOVE.PCB", ArtFormat::kPcBoard}}) {
     const std::vector<uint8_t> file = ReadAll(kFolder / c.name);
     ASSERT_EQ(ArtFormatOf(std::string_view(c.name).substr(9), file), c.format) << c.name;
     const ArtPicture p = DecodeArt(c.format, file);

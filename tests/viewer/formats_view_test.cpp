@@ -27,8 +27,17 @@ void Append(Bytes& b, const Bytes& more) {
 }
 
 Bytes XBinFile(uint16_t width, uint16_t height, uint8_t fontHeight, uint8_t flags) {
-  Bytes b{'X', 'B', 'I', 'N', 0x1A, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-          static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), fontHeight, flags};
+  Bytes b{'X',
+          'B',
+          'I',
+          'N',
+          0x1A,
+          static_cast<uint8_t>(width),
+          static_cast<uint8_t>(width >> 8),
+          static_cast<uint8_t>(height),
+          static_cast<uint8_t>(height >> 8),
+          fontHeight,
+          flags};
   return b;
 }
 
@@ -126,7 +135,7 @@ TEST(ArtView, XBinWithAnEightLineFontShowsFiftyRowsInItsFontAndColours) {
 TEST(ArtView, FiveHundredTwelveCharactersShowBothSetsInEightColours) {
   TempFolder folder;
   Bytes file = XBinFile(3, 1, 16, 0x02 | 0x10);
-  Bytes font(256 * 16, 0x00);  // the first set: every glyph empty
+  Bytes font(256 * 16, 0x00);               // the first set: every glyph empty
   font.insert(font.end(), 256 * 16, 0xFF);  // the second: every glyph solid
   Append(file, font);
   // Light red on black in the second set; black on red in the first; red on black in the first.
