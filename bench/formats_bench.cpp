@@ -64,8 +64,9 @@ std::vector<uint8_t> GeneratedXBin() {
     }
     ++rows;
   }
-  std::vector<uint8_t> file{'X', 'B', 'I', 'N', 0x1A, 80, 0, static_cast<uint8_t>(rows),
-                            static_cast<uint8_t>(rows >> 8), 16, 0x0F};
+  std::vector<uint8_t> file{
+      'X', 'B', 'I', 'N', 0x1A, 80, 0, static_cast<uint8_t>(rows), static_cast<uint8_t>(rows >> 8),
+      16,  0x0F};
   for (int i = 0; i < 48 + 4096; ++i)
     file.push_back(static_cast<uint8_t>(i * 7));
   file.insert(file.end(), runs.begin(), runs.end());
