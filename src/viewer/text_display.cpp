@@ -9,6 +9,7 @@
 #include "platform/video_memory.h"
 #include "platform/xms.h"
 #include "state/settings.h"
+#include "viewer/formats/art_view.h"
 #include "viewer/graphics_display.h"
 #include "viewer/scrollers.h"
 #include "viewer/text_frame.h"
@@ -66,7 +67,9 @@ void PrepareTextRows(uint16_t textMode) {
 
 // The fresh state of a scroller: every position, velocity and request at 0.
 void ResetViewState(const Canvas& canvas, uint16_t textMode) {
-  const TextGeometry geometry = TextGeometryFor(textMode);
+  const TextGeometry geometry = canvas.layout == CanvasLayout::textLayout
+                                    ? ArtTextGeometry(TextGeometryFor(textMode))
+                                    : TextGeometryFor(textMode);
   viewState = ViewState{};
   viewState.screenRows = geometry.screenRows;
   viewState.cellHeight = geometry.cellHeight;
@@ -188,7 +191,9 @@ void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, u
   switch (layout) {
     case CanvasLayout::textLayout:
       SetVideoMode(0x03);
-      PrepareTextRows(textMode);
+      // A picture with its own font takes the text rows its font gives.
+      if (!PrepareArtTextRows())
+        PrepareTextRows(textMode);
       if (iceColour != 0 || sauceIce != 0)
         SetAttributeBit7(AttributeBit7::kBrightBackground);
       if (UsesWideRows(ScrollerKindFor(scroller)))
@@ -203,6 +208,7 @@ void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, u
       PrepareGraphicsColours(layout);
       break;
   }
+  LoadArtColours();
   HideCursor();
 }
 
