@@ -6,7 +6,7 @@ if(X11_FOUND AND TARGET zentil)
   target_link_libraries(window_probe PRIVATE X11::X11)
   add_test(NAME WindowFrontEnd.UnderXvfb
            COMMAND ${CMAKE_SOURCE_DIR}/tests/host/window_test.sh $<TARGET_FILE:zentil>
-                   $<TARGET_FILE:window_probe>)
+                   $<TARGET_FILE:window_probe> $<TARGET_FILE:zentil-headless>)
   set(window_test_environment
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/host/lsan.supp:print_suppressions=0")
   if(ZENTIL_SANITIZE)

@@ -4,14 +4,17 @@
 # keyboard buffer (the demonstration reports each key it reads through DOS console output, which
 # the front end mirrors to standard output), and closing the window ends the program the orderly
 # way with exit code 0, both the demonstration's (--demo) and the program's own. The bell is
-# silent without a sound device and a square wave with one.
+# silent without a sound device and a square wave with one. F12 saves the frame shown as a PNG in
+# the pictures folder, equal to the frame the headless front end takes of the same screen, and
+# never reaches the PC; an unwritable pictures folder costs one line on standard error.
 #
-# usage: window_test.sh ZENTIL WINDOW_PROBE
+# usage: window_test.sh ZENTIL WINDOW_PROBE ZENTIL_HEADLESS
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Every wait is bounded.
 set -u
 
 zentil=$(realpath "$1")
 probe=$(realpath "$2")
+headless=$(realpath "$3")
 readonly skipped=77
 
 for tool in Xvfb xdotool; do
@@ -80,7 +83,8 @@ export DISPLAY
 # --- The window ------------------------------------------------------------------------------
 # No sound device: SDL is asked for an audio driver that does not exist, as on a machine without
 # sound hardware, whatever this machine has.
-(cd "$work" && SDL_AUDIODRIVER=none exec timeout 120 "$zentil" --demo) \
+(cd "$work" && SDL_AUDIODRIVER=none XDG_PICTURES_DIR="$work/pictures" \
+  exec timeout 120 "$zentil" --demo) \
   >"$work/zentil.out" 2>"$work/zentil.err" &
 zentil_pid=$!
 
@@ -121,10 +125,15 @@ wait_for 10 reported_while_running "^Key 1E41h 'A'$" || fail "Shift+A did not re
 wait_for 10 reported_while_running "^Key 48(00|E0)h$" || fail "the grey Up key did not reach the BIOS buffer"
 
 # Alt+Enter switches full screen on and off and is not a key for the PC. (Without a window
-# manager the switch itself cannot be seen here; that its Enter stays out can.)
-xdotool key --delay 120 alt+Return alt+Return x || fail "xdotool could not type"
+# manager the switch itself cannot be seen here; that its Enter stays out can.) Nor is F12, which
+# saves the frame in the pictures folder and says where.
+xdotool key --delay 120 F12 alt+Return alt+Return x || fail "xdotool could not type"
 wait_for 10 reported_while_running "^Key 2D78h 'x'$" || fail "the key x did not reach the BIOS buffer"
 ! reported "^Key 1C0Dh" || fail "the Enter of Alt+Enter reached the PC"
+! reported "^Key 86(00|E0)h" || fail "F12 reached the PC"
+wait_for 10 reported "^zentil: frame saved as $work/pictures/zentil/zentil-.*\.png$" ||
+  fail "F12 did not say where it saved the frame"
+[ "$(ls "$work/pictures/zentil" | wc -l)" -eq 1 ] || fail "F12 did not save one picture"
 
 # --- Closing the window: the orderly end ------------------------------------------------------
 "$probe" close "$window" || fail "cannot ask the window to close"
@@ -137,15 +146,23 @@ zentil_pid=""
 reported "demonstration ended" || fail "the program did not take its orderly way out"
 
 # --- The bell, through SDL's audio driver that writes to a file ------------------------------------
+# F12 with a pictures folder that cannot be made: one line on standard error, and the program goes
+# on.
 (cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/bell.raw" \
-  exec timeout 120 "$zentil" --demo) >"$work/bell.out" 2>"$work/bell.err" &
+  XDG_PICTURES_DIR=/proc/zentil-window-test exec timeout 120 "$zentil" --demo) \
+  >"$work/bell.out" 2>"$work/bell.err" &
 zentil_pid=$!
 out=bell.out
 wait_for 30 find_window || fail "the window did not appear the second time"
 wait_for 30 shows_a_frame || fail "the window never showed a frame the second time"
 xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
-xdotool key b || fail "xdotool could not type"
+xdotool key --delay 120 F12 b || fail "xdotool could not type"
 wait_for 30 reported_while_running "^Key 3062h 'b'$" || fail "the key b did not reach the BIOS buffer"
+# (SDL's disk audio driver says on standard error that it is in use; only the program's lines
+# count.)
+[ "$(grep -c '^zentil:' "$work/bell.err")" -eq 1 ] && grep -q \
+  "^zentil: cannot save the frame: cannot make the folder /proc/zentil-window-test/zentil: " \
+  "$work/bell.err" || fail "an unwritable pictures folder did not give one line on standard error"
 
 # The bell is a quarter of a second of 896 Hz square wave: runs of about 27 equal samples at
 # 48 kHz, all at the one amplitude. Looks at the samples written so far (16-bit, native order).
@@ -168,11 +185,31 @@ status=$?
 zentil_pid=""
 [ $status -eq 0 ] || fail "closing the window ended with exit code $status, not 0"
 
-# --- The program itself: closing its window ends it the orderly way too --------------------------
-(cd "$work" && exec timeout 120 "$zentil") >"$work/program.out" 2>"$work/program.err" &
+# --- The program itself: F12, and closing its window ends it the orderly way too -----------------
+# The browser on an empty folder of art, given as PATH. Once the list is built its screen stands
+# still, so the frame F12 saves equals the frame the headless front end shows of the same folder.
+mkdir "$work/art"
+"$headless" --keys "wait 600; shot $work/expected.png; close" "$work/art" >"$work/headless.out" \
+  2>&1 || fail "the headless front end could not take the browser's frame"
+(cd "$work" && XDG_PICTURES_DIR="$work/shots" exec timeout 120 "$zentil" "$work/art") \
+  >"$work/program.out" 2>"$work/program.err" &
 zentil_pid=$!
 wait_for 30 find_window || fail "the program's window did not appear"
 wait_for 30 shows_a_frame || fail "the program's window never showed a frame"
+xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
+# Until the list stands still, a capture may show the start-up report: F12 again until one equals.
+captured_the_frame() {
+  running || fail "zentil ended while F12 was pressed"
+  xdotool key F12 || fail "xdotool could not type"
+  sleep 0.5
+  local shot
+  for shot in "$work"/shots/zentil/*.png; do
+    [ -f "$shot" ] && cmp -s "$shot" "$work/expected.png" && return 0
+  done
+  return 1
+}
+wait_for 60 captured_the_frame || fail "no F12 capture equals the browser's frame"
+[ -z "$(ls -A "$work/art")" ] || fail "something was written into the folder being browsed"
 "$probe" close "$window" || fail "cannot ask the program's window to close"
 wait_for 30 ended || fail "closing the window did not end the program"
 wait "$zentil_pid"
