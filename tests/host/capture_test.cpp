@@ -29,8 +29,9 @@ TEST(CaptureFolder, ThePicturesFolderOfTheDesktopOrOfHome) {
     std::string userDirs;
     std::optional<std::string> folder;
   };
-  const std::string dirs = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                           "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  const std::string dirs =
+      "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+      "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   const Case cases[] = {
       {{{"XDG_PICTURES_DIR", "/data/pics"}, {"HOME", "/home/u"}}, dirs, "/data/pics/zentil"},
       {{{"XDG_PICTURES_DIR", "/data/pics/"}}, "", "/data/pics/zentil"},
@@ -112,7 +113,8 @@ TEST_F(SaveCaptureTest, AFolderThatCannotBeWrittenSaysWhy) {
   chmod((dir_ / "locked").c_str(), 0500);
   const CaptureResult inLocked = SaveCapture(frame_, (dir_ / "locked").string(), 0);
   EXPECT_EQ(inLocked.path, "");
-  EXPECT_EQ(inLocked.error, "cannot write in " + (dir_ / "locked").string() + ": Permission denied");
+  EXPECT_EQ(inLocked.error,
+            "cannot write in " + (dir_ / "locked").string() + ": Permission denied");
   const CaptureResult below = SaveCapture(frame_, (dir_ / "locked" / "zentil").string(), 0);
   EXPECT_NE(below.error.find("cannot make the folder"), std::string::npos) << below.error;
 }

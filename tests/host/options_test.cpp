@@ -137,6 +137,15 @@ TEST(CommandLine, GoodAndBadArgumentsAsExitCodes) {
   }
 }
 
+TEST(WindowCommandLine, TakesThePresenterAsGivenForTheWindowToJudge) {
+  EXPECT_EQ(Window({}).options.presenter, std::nullopt);
+  EXPECT_EQ(Window({"--presenter", "cpu"}).options.presenter, "cpu");
+  EXPECT_EQ(Window({"--presenter=GPU", "/art"}).options.presenter, "GPU");
+  EXPECT_EQ(Window({"--presenter", "soft"}).options.presenter, "soft");
+  EXPECT_NE(Window({"--presenter"}).error, "");
+  EXPECT_NE(Headless({"--presenter", "cpu"}).error, "");
+}
+
 class StartPath : public ::testing::Test {
  protected:
   void SetUp() override {

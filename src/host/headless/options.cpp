@@ -173,11 +173,16 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
       "Keys of the window: Alt+Enter toggles full screen; F12 saves the frame shown as a PNG in\n"
       "$XDG_PICTURES_DIR/zentil (else ~/Pictures/zentil). Closing the window ends the program,\n"
       "closing it again ends it at once. The program's own keys: F1 in the browser.\n"
-      "Environment: ZENTIL_XMS_KB sizes the XMS driver as --xms does (the option wins).\n"
+      "Environment: ZENTIL_XMS_KB sizes the XMS driver as --xms does, ZENTIL_PRESENTER\n"
+      "chooses as --presenter does (the options win).\n"
       "Exit codes: the program's (0 after a normal exit, 4 without XMS); 1 when no window can\n"
       "be opened; 2 for a wrong command line or a PATH that cannot be read.");
   AddRunOptions(app, o.run);
   app.add_flag("--demo", o.demo, "run the text mode demonstration instead of the program");
+  app.add_option("--presenter", o.presenter,
+                 "how frames reach the window: gpu (SDL's renderer), cpu (drawn by the program), "
+                 "auto (default: cpu where the renderer is a software one)")
+      ->type_name("WAY");
   ParseWith(app, args, result.error, result.output);
   return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ struct HeadlessOptions {
 struct WindowOptions {
   RunOptions run;
   bool demo = false;
+  std::optional<std::string> presenter;  // --presenter as given, for the window to judge
 };
 
 // The result of reading a command line. A front end prints `output` on standard output and ends
@@ -57,6 +59,7 @@ struct ParsedArgs {
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
 //   --demo           run the text mode demonstration instead of the program
+//   --presenter WAY  how the window draws frames: auto, gpu or cpu (window)
 //   --help, --version
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args);
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args);

@@ -92,16 +92,15 @@ std::optional<std::string> CaptureFolder(const EnvironmentLookup& environment,
 std::string CaptureFileName(const std::tm& local, int sequence) {
   std::array<char, 64> name{};
   std::snprintf(name.data(), name.size(), "zentil-%04d-%02d-%02d-%02d-%02d-%02d",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec);
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec);
   std::string result(name.data());
   if (sequence > 1)
     result.append(1, '-').append(std::to_string(sequence));
   return result.append(".png");
 }
 
-CaptureResult SaveCapture(const machine::Frame& frame, const std::string& folder,
-                          std::time_t now) {
+CaptureResult SaveCapture(const machine::Frame& frame, const std::string& folder, std::time_t now) {
   CaptureResult result;
   if (frame.width <= 0 || frame.height <= 0) {
     result.error = "no frame has been shown yet";

@@ -9,6 +9,7 @@
 
 #include "host/headless/options.h"
 #include "host/headless/runner.h"
+#include "host/sdl/presenter_choice.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/xms_environment.h"
 #include "shell/demo.h"
@@ -42,8 +43,17 @@ int main(int argc, char** argv) {
     return zentil::host::kExitUsage;
   }
 
+  zentil::host::PresenterRequest presenter = zentil::host::PresenterRequest::kAuto;
+  if (std::string e = zentil::host::ResolvePresenterRequest(
+          parsed.options.presenter, std::getenv(zentil::host::kPresenterEnvironmentVariable),
+          presenter);
+      !e.empty()) {
+    std::fprintf(stderr, "zentil: %s\n", e.c_str());
+    return zentil::host::kExitUsage;
+  }
+
   std::string error;
-  std::unique_ptr<zentil::host::SdlHost> host = zentil::host::SdlHost::Open(error);
+  std::unique_ptr<zentil::host::SdlHost> host = zentil::host::SdlHost::Open(presenter, error);
   if (!host) {
     std::fprintf(stderr, "zentil: cannot open a window: %s\n", error.c_str());
     return kExitNoWindow;
