@@ -6,6 +6,8 @@
 #include <cctype>
 #include <map>
 
+#include "zentil_version.h"
+
 namespace zentil::host {
 
 namespace {
@@ -60,12 +62,17 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
   app.add_flag("-q,--quiet", o.quiet,
                "no progress on standard error, only failures and the summary");
 
+  app.set_version_flag("--version", std::string("zentil-export ") + kVersion);
+
   std::vector<std::string> arguments(args.begin(), args.end());
   std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
   try {
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion& version) {
+    out << version.what() << "\n";
     return parsed;
   } catch (const CLI::ParseError& e) {
     err << "zentil-export: " << e.what() << "\n"
