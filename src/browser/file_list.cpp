@@ -129,6 +129,11 @@ uint16_t FilePictogram(const PString<kNameWidth>& name) {
     return kKindArt;
   if (Contains(name, ".BIN"))
     return kKindArt;
+  // The VGA art formats with their own fonts and colours, and the two BBS colour-code texts.
+  for (const char* extension : {".XB", ".ADF", ".IDF", ".TND", ".PCB", ".AVT"}) {
+    if (Contains(name, extension))
+      return kKindArt;
+  }
   if (Contains(name, ".---"))
     return kKindDashes;
   if (Contains(name, ".PCX"))

@@ -16,7 +16,7 @@ inline constexpr uint16_t kKindRootOrParent = 0xC2C3;  // open folder with a ret
 inline constexpr uint16_t kKindDirectory = 0xC0C1;     // closed folder
 inline constexpr uint16_t kKindDrive = 0xC7C8;         // disk drive
 inline constexpr uint16_t kKindPicture = 0xC5C6;       // GIF and PCX
-inline constexpr uint16_t kKindArt = 0xC9CA;           // ANS and BIN
+inline constexpr uint16_t kKindArt = 0xC9CA;           // ANS, BIN and the VGA art formats
 inline constexpr uint16_t kKindDashes = 0x2D2D;        // "---" files
 inline constexpr uint16_t kKindOther = 0xC420;         // dog-eared page and a blank
 

@@ -345,4 +345,25 @@ void LoadUserFont(const uint8_t* font) {
   Pc().Int(0x10, regs);
 }
 
+void LoadFontWithHeight(const uint8_t* glyphs, uint8_t height, uint8_t block, uint16_t count) {
+  machine::Regs regs;
+  regs.ax = 0x1110;  // load user font, recompute rows
+  regs.bx = machine::Word(height, static_cast<uint8_t>(block & 7));  // BH bytes a glyph, BL block
+  regs.cx = count;
+  regs.dx = 0;
+  regs.esPtr = const_cast<uint8_t*>(glyphs);
+  Pc().Int(0x10, regs);
+}
+
+void SelectCharacterMaps(uint8_t bit3Clear, uint8_t bit3Set) {
+  // BL as the sequencer's Character Map Select register holds it: bits 1-0 and 4 the block for
+  // attribute bit 3 clear, bits 3-2 and 5 the block for bit 3 set.
+  const auto clear = static_cast<uint8_t>((bit3Clear & 3) | (bit3Clear & 4) << 2);
+  const auto set = static_cast<uint8_t>((bit3Set & 3) << 2 | (bit3Set & 4) << 3);
+  machine::Regs regs;
+  regs.ax = 0x1103;
+  regs.bx = machine::Word(0, static_cast<uint8_t>(clear | set));
+  Pc().Int(0x10, regs);
+}
+
 }  // namespace zentil

@@ -28,4 +28,16 @@ extern const Font ViewerFont;
 // the screen contents alone. A BIOS mode set brings back the ROM font.
 void LoadUserFont(const uint8_t* font);
 
+// Loads `count` glyphs of `height` scan lines (1..32, one byte a line, `height` bytes a glyph)
+// for codes 0 .. count − 1 into character generator block `block` (0..7), through the BIOS video
+// service "load user font and recompute" (INT 10h AX = 1110h): in a text mode the cell height
+// becomes `height` and the rows as many whole cells as the scan lines hold (400 lines: 16 give
+// 25 rows, 8 give 50).
+void LoadFontWithHeight(const uint8_t* glyphs, uint8_t height, uint8_t block, uint16_t count);
+
+// The character map select (INT 10h AX = 1103h): cells whose attribute bit 3 is clear take their
+// glyphs from block `bit3Clear`, cells with it set from block `bit3Set` (each 0..7). Equal blocks
+// give the ordinary 256-character screen.
+void SelectCharacterMaps(uint8_t bit3Clear, uint8_t bit3Set);
+
 }  // namespace zentil

@@ -24,19 +24,6 @@ constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint16_t kKeyboardData = 0x60;
 constexpr uint8_t kRelease = 0x80;
 
-// The segment the program's own code lives in.
-constexpr uint16_t kProgramSegment = 0x1000;
-
-// The far addresses of the two handlers in the attached machine, given on first use.
-machine::FarPtr arrowHandlerAddress;
-machine::FarPtr keyboardHandlerAddress;
-
-machine::FarPtr HandlerAddress(machine::FarPtr& address, void (*handler)(machine::Regs&)) {
-  if (address.IsNull())
-    address = Pc().RegisterHandler(kProgramSegment, handler);
-  return address;
-}
-
 void SetKind(uint8_t none, uint8_t character, uint8_t extended) {
   noKey = none;
   charKey = character;
@@ -63,7 +50,7 @@ void InstallArrowHook() {
   leftHeld = 0;
   rightHeld = 0;
   GetInterruptVector(kKeyboardVector, savedArrowVector);
-  SetInterruptVector(kKeyboardVector, HandlerAddress(arrowHandlerAddress, ArrowKeyHandler));
+  SetInterruptVector(kKeyboardVector, ProgramHandlerAddress(ArrowKeyHandler));
 }
 
 void RemoveArrowHook() {
@@ -103,8 +90,7 @@ void InstallKeyboardHook() {
     return;
   }
   GetInterruptVector(kKeyboardVector, savedKeyboardVector);
-  SetInterruptVector(kKeyboardVector,
-                     HandlerAddress(keyboardHandlerAddress, KeyboardServiceHandler));
+  SetInterruptVector(kKeyboardVector, ProgramHandlerAddress(KeyboardServiceHandler));
   FlushKeys();
   keyboardHookInstalled = 1;
   SetKind(0, 0, 0);
@@ -171,6 +157,10 @@ void FlushKeys() {
   SetKind(0, 0, 0);
 }
 
+uint8_t LastScanCode() {
+  return Pc().In8(kKeyboardData);
+}
+
 void ResetKeyboardUnit() {
   upHeld = 0;
   downHeld = 0;
@@ -182,8 +172,6 @@ void ResetKeyboardUnit() {
   SetKind(0, 0, 0);
   charKeyDown.fill(0);
   extendedKeyDown.fill(0);
-  arrowHandlerAddress = {};
-  keyboardHandlerAddress = {};
 }
 
 }  // namespace zentil

@@ -55,6 +55,9 @@ uint8_t ReadKeyCode();
 uint8_t PeekKeyCode();
 // Discards every key waiting in the BIOS buffer.
 void FlushKeys();
+// The keyboard controller's data port (60h): the last byte the keyboard sent, which is a release
+// code (80h or above) once every key is up.
+uint8_t LastScanCode();
 
 void ResetKeyboardUnit();
 

@@ -9,6 +9,7 @@
 #include "platform/drives.h"
 #include "platform/exec.h"
 #include "platform/keyboard.h"
+#include "platform/vectors.h"
 #include "platform/xms.h"
 
 namespace zentil {
@@ -33,6 +34,7 @@ void AttachMachine(machine::Machine* pc) {
   ResetDirSearchUnit();
   ResetCdRomNetworkUnit();
   ResetExecUnit();
+  ResetVectorsUnit();
 }
 
 }  // namespace zentil

@@ -7,6 +7,8 @@ namespace zentil {
 namespace {
 
 constexpr uint16_t kAttributeWrite = 0x3C0;
+constexpr uint16_t kAttributeRead = 0x3C1;
+constexpr uint8_t kPaletteAddressSource = 0x20;  // the display keeps the palette registers
 constexpr uint16_t kDacReadIndex = 0x3C7;
 constexpr uint16_t kDacWriteIndex = 0x3C8;
 constexpr uint16_t kDacData = 0x3C9;
@@ -91,6 +93,23 @@ void SetHorizontalPanning(uint8_t pixels) {
   // Register 13h with the palette address source bit set, so the display stays on.
   pc.Out8(kAttributeWrite, 0x33);
   pc.Out8(kAttributeWrite, pixels);
+}
+
+uint8_t ReadPaletteRegister(uint8_t index) {
+  machine::Machine& pc = Pc();
+  pc.In8(kInputStatus1);  // the flip-flop to the index state
+  pc.Out8(kAttributeWrite, static_cast<uint8_t>(kPaletteAddressSource | (index & 0x0F)));
+  const uint8_t value = pc.In8(kAttributeRead);
+  pc.In8(kInputStatus1);
+  return value;
+}
+
+void SetColourPlaneEnable(uint8_t planes) {
+  machine::Machine& pc = Pc();
+  pc.In8(kInputStatus1);
+  pc.Out8(kAttributeWrite, kPaletteAddressSource | 0x12);
+  pc.Out8(kAttributeWrite, static_cast<uint8_t>(planes & 0x0F));
+  pc.In8(kInputStatus1);
 }
 
 void SetPresetRowScan(uint8_t rows) {

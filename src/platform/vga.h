@@ -35,6 +35,14 @@ void WriteDacTable(const DacTable& table);
 
 // Attribute register 13h; call right after WaitVerticalRetrace.
 void SetHorizontalPanning(uint8_t pixels);
+// Attribute palette register `index` (0..15): the colour register that colour `index` of a text
+// or 16-colour mode shows. Leaves the flip-flop in the index state.
+uint8_t ReadPaletteRegister(uint8_t index);
+// Attribute register 12h (Colour Plane Enable): the bits of each colour number that reach the
+// palette registers. 0Fh shows 16 colours; 07h shows 8, so that attribute bit 3 can select the
+// second character set of a 512-character screen without changing the colour. Leaves the
+// flip-flop in the index state.
+void SetColourPlaneEnable(uint8_t planes);
 // CRTC register 08h.
 void SetPresetRowScan(uint8_t rows);
 // CRTC register 13h (Offset): the words from the start of one text row to the next, 40 (28h) in

@@ -23,5 +23,8 @@ void PokeGraphics(uint32_t offset, uint8_t value) {
 uint8_t PeekGraphics(uint32_t offset) {
   return Pc().Read8(kGraphicsSegmentBase + offset);
 }
+void CopyToGraphics(uint32_t offset, const void* source, size_t count) {
+  Pc().WriteBlock(kGraphicsSegmentBase + offset, source, count);
+}
 
 }  // namespace zentil

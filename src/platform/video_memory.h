@@ -17,5 +17,6 @@ void CopyFromText(uint32_t offset, void* destination, size_t count);
 
 void PokeGraphics(uint32_t offset, uint8_t value);
 uint8_t PeekGraphics(uint32_t offset);
+void CopyToGraphics(uint32_t offset, const void* source, size_t count);
 
 }  // namespace zentil

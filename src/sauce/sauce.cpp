@@ -243,6 +243,7 @@ SauceInformation ReadSauceInformation(const char* path) {
     const auto size = SizeOf(*file.handle());
     if (!size)
       return info;
+    info.sizeKnown = true;
     info.fileSize = *size;
     info.record = ReadRecordAt(*file.handle(), *size);
   }

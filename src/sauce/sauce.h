@@ -109,9 +109,11 @@ struct ViewerSauce {
 ViewerSauce DecideViewerSauce(const std::optional<SauceRecord>& record, bool isBinary,
                               uint16_t defaultWidthCells);
 
-// The information screen: the file's size (0 when it cannot be determined), its record if any and
-// at most 8 of its comment lines.
+// The information screen: the file's size, its record if any and at most 8 of its comment lines.
+// A file that cannot be opened, or whose size cannot be taken, has no size: `sizeKnown` is false
+// and `fileSize` 0.
 struct SauceInformation {
+  bool sizeKnown = false;
   uint32_t fileSize = 0;
   std::optional<SauceRecord> record;
   std::vector<SauceCommentLine> comments;

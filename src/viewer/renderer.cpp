@@ -11,6 +11,7 @@ namespace zentil {
 
 const std::array<uint8_t, kBlankBlockBytes> blankBlock{};
 DacTable registerCopy{};
+const Font* blockFont = &ViewerFont;
 ViewRecord View;
 
 namespace {
@@ -232,7 +233,7 @@ uint8_t FindLower(PackedColour l, uint8_t upper) {
 
 void PlaceBlock(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) {
   std::array<uint8_t, 8> block;
-  if (BlockCell(ch, c.foreground, c.background, ViewerFont, block))
+  if (BlockCell(ch, c.foreground, c.background, *blockFont, block))
     std::memcpy(row + 8 * column, block.data(), block.size());
 }
 

@@ -26,6 +26,9 @@ extern DacTable registerCopy;
 // Reads the colour registers into `registerCopy` for a new pass, as the display left them.
 void ReadRegisterCopy();
 
+// The glyphs the block layout samples: the viewer's font, or the character set a file brings.
+extern const Font* blockFont;
+
 // --- Decisions ---------------------------------------------------------------------------------
 
 // The 2 x 4 pixels of `ch` in the block layout: byte 2 × y + x is pixel column x of pixel row y.

@@ -206,4 +206,74 @@ ScrollPosition TextManualClamped(ScrollPosition position, int32_t lastTopRow, ui
   return position;
 }
 
+// --- The graphics kinds -----------------------------------------------------------------------
+
+int32_t DrawnRows(int32_t rowCount, int32_t usedRows, uint16_t screenRows, int32_t lastTopRow) {
+  if (lastTopRow > 0)
+    return screenRows;
+  // A canvas of one screenful or less: the document's own rows, which are all of them when the
+  // loader did not have to pad the canvas.
+  return std::clamp<int32_t>(usedRows, 0, std::min<int32_t>(rowCount, screenRows));
+}
+
+ScrollerKind McgaScrollerKindFor(uint8_t scroller) {
+  switch (scroller) {
+    case 0:
+    case kModemulateScroller:
+      return ScrollerKind::kSmoothManual;
+    case 1:
+      return ScrollerKind::kBouncyManual;
+    case 3:
+      return ScrollerKind::kSmoothAuto;
+    default:
+      return ScrollerKind::kTextManual;
+  }
+}
+
+ScrollerKind VgaEdgeKindFor(uint8_t scroller) {
+  return scroller == 0 || scroller == kModemulateScroller ? ScrollerKind::kSmoothManual
+                                                          : ScrollerKind::kBouncyManual;
+}
+
+int8_t NextGraphicsVelocity(int8_t velocityY, VerticalDrive drive) {
+  switch (drive) {
+    case VerticalDrive::kUp:
+      return Accelerated(velocityY, {-1, -5});
+    case VerticalDrive::kDown:
+      return Accelerated(velocityY, {1, 5});
+    case VerticalDrive::kPageUp:
+      return Accelerated(velocityY, {-2, -10});
+    case VerticalDrive::kPageDown:
+      return Accelerated(velocityY, {2, 10});
+    case VerticalDrive::kNone:
+      break;
+  }
+  return Decayed(velocityY);
+}
+
+int8_t NextSweepVelocity(int8_t velocityY, uint8_t autoUp) {
+  return autoUp != 0 ? Accelerated(velocityY, {-1, -5}) : Accelerated(velocityY, {1, 5});
+}
+
+uint8_t NextSweepDirection(int32_t scrollY, int32_t lastTopRow, uint8_t autoUp) {
+  constexpr int32_t kTurnRows = 35;
+  if (scrollY < kTurnRows)
+    autoUp = 0;
+  if (scrollY > lastTopRow - kTurnRows)
+    autoUp = 1;
+  return autoUp;
+}
+
+uint16_t McgaRowStart(uint16_t width) {
+  return static_cast<uint16_t>(160 - width / 2);
+}
+
+uint16_t VgaCellX(uint16_t width, uint16_t column) {
+  return static_cast<uint16_t>(320 - width + 2 * column);
+}
+
+bool IsReleaseScanCode(uint8_t scanCode) {
+  return scanCode >= 0x80 && scanCode != 0xE0 && scanCode != 0xE1;
+}
+
 }  // namespace zentil

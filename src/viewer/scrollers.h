@@ -1,7 +1,8 @@
-// The text scrollers' decisions, apart from their effects: which loop a scroller setting runs,
-// the screen geometry of each text mode, the velocity steps and limits, what happens at an edge,
-// where Smooth Auto stands in each frame, and Text Manual's motions. The loops in
-// text_display.cpp call these once per frame.
+// The scrollers' decisions, apart from their effects: which loop a scroller setting runs, the
+// screen geometry of each text mode, the velocity steps and limits, what happens at an edge,
+// where Smooth Auto stands in each frame, and Text Manual's motions; then the same for the two
+// graphics kinds, whose scrollers move by whole canvas rows. The loops in text_display.cpp and
+// graphics_display.cpp call these once per frame or pass.
 #pragma once
 
 #include <cstdint>
@@ -105,5 +106,50 @@ ScrollPosition TextManualMoved(ScrollPosition position, ViewCommand command, uin
 // The clamp at the start of each redraw: the top row into 0..lastTopRow, the first column into
 // 0..width - 80 (0 for a canvas of at most 80 columns).
 ScrollPosition TextManualClamped(ScrollPosition position, int32_t lastTopRow, uint16_t width);
+
+// --- The graphics kinds -----------------------------------------------------------------------
+// Both move by whole canvas rows, vertically only: scrollY is the canvas row at the top of the
+// screen and velocityY rows per frame (MCGA) or per pass (VGA).
+
+// Canvas rows on one screen: 200 pixel lines in the MCGA kind, 120 blocks of 4 lines in the VGA
+// kind.
+inline constexpr uint16_t kMcgaScreenRows = 200;
+inline constexpr uint16_t kVgaScreenRows = 120;
+
+// The rows drawn on each screen: a whole screenful when the canvas is taller than one, else only
+// the rows the document filled, so that the rest of a short document's screen stays black.
+int32_t DrawnRows(int32_t rowCount, int32_t usedRows, uint16_t screenRows, int32_t lastTopRow);
+
+// The MCGA kind's loop for a scroller setting: 0 and 1 the manual smooth scrollers, 3 the sweep,
+// any other value Text Manual. A BIN file shown under MODEMulate (4) runs Smooth Manual, as in
+// the text kind.
+ScrollerKind McgaScrollerKindFor(uint8_t scroller);
+
+// The VGA kind runs one loop for every setting; only its edges differ: Smooth Manual (and a BIN
+// file under MODEMulate) stops there, every other setting bounces as Bouncy Manual does.
+ScrollerKind VgaEdgeKindFor(uint8_t scroller);
+
+// The velocity after one change (every second frame in the MCGA kind, every pass in the VGA
+// kind): Up and Down add 1 while it is inside -5..5, PgUp and PgDn 2 while it is inside -10..10;
+// with no key it moves one unit toward 0.
+int8_t NextGraphicsVelocity(int8_t velocityY, VerticalDrive drive);
+
+// The MCGA sweep's velocity change on an even frame: toward -5 while it heads up, toward 5 while
+// it heads down.
+int8_t NextSweepVelocity(int8_t velocityY, uint8_t autoUp);
+// The sweep's direction after a move to `scrollY`: down within 35 rows of the top, up within 35
+// rows of the bottom (which wins where both hold, as on a canvas of one screenful).
+uint8_t NextSweepDirection(int32_t scrollY, int32_t lastTopRow, uint8_t autoUp);
+
+// Where a canvas row starts on the screen, so that the picture is centred: the first pixel of an
+// MCGA row, x = 160 - width div 2; the left pixel of cell column `column` in the VGA kind,
+// x = 320 - width + 2 x column.
+uint16_t McgaRowStart(uint16_t width);
+uint16_t VgaCellX(uint16_t width, uint16_t column);
+
+// Whether the keyboard's last scan code (port 60h) says that every key is up: a release code,
+// 80h or above, but not the E0h or E1h that open a grey key's codes, which are followed at once
+// by the key's own code and would end the wait while that key is still held.
+bool IsReleaseScanCode(uint8_t scanCode);
 
 }  // namespace zentil

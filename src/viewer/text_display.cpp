@@ -9,8 +9,11 @@
 #include "platform/video_memory.h"
 #include "platform/xms.h"
 #include "state/settings.h"
+#include "viewer/formats/art_view.h"
+#include "viewer/graphics_display.h"
 #include "viewer/scrollers.h"
 #include "viewer/text_frame.h"
+#include "viewer/view_file.h"
 #include "viewer/view_keys.h"
 #include "viewer/view_state.h"
 
@@ -31,14 +34,6 @@ constexpr uint8_t kHomeScan = 0x47;
 constexpr uint8_t kEndScan = 0x4F;
 constexpr uint8_t kPageUpScan = 0x49;
 constexpr uint8_t kPageDownScan = 0x51;
-
-// The graphics display kinds are not built yet: until they are, a view in either of them is
-// prepared and shown as the text kind.
-constexpr bool kGraphicsKindsShownAsText = true;
-
-bool ShownAsText(uint16_t displayKind) {
-  return displayKind == Settings.textCode || kGraphicsKindsShownAsText;
-}
 
 // The BIOS calls that reach each text mode's scan lines, font and rows. SetTextRows sets mode 3
 // without clearing, chooses the scan lines for the next mode set and loads a ROM font; so a
@@ -72,7 +67,9 @@ void PrepareTextRows(uint16_t textMode) {
 
 // The fresh state of a scroller: every position, velocity and request at 0.
 void ResetViewState(const Canvas& canvas, uint16_t textMode) {
-  const TextGeometry geometry = TextGeometryFor(textMode);
+  const TextGeometry geometry = canvas.layout == CanvasLayout::textLayout
+                                    ? ArtTextGeometry(TextGeometryFor(textMode))
+                                    : TextGeometryFor(textMode);
   viewState = ViewState{};
   viewState.screenRows = geometry.screenRows;
   viewState.cellHeight = geometry.cellHeight;
@@ -128,7 +125,7 @@ void RunSmoothManual(const Canvas& canvas, ViewParameters& view, ScrollerKind ki
     s.scrollY = y.position;
     s.velocityY = y.velocity;
 
-    CheckCommonKeys(view);
+    CheckCommonKeys(view, canvas.layout);
     FlushKeys();
     if (LoopEnds())
       return;
@@ -145,7 +142,7 @@ void RunSmoothAuto(const Canvas& canvas, ViewParameters& view) {
     s.scrollY = p.scrollY;
     WaitVerticalRetrace();
     ShowSmoothFrame(canvas, view);
-    CheckCommonKeys(view);
+    CheckCommonKeys(view, canvas.layout);
     FlushKeys();
     if (LoopEnds())
       return;
@@ -167,28 +164,51 @@ void RunTextManual(const Canvas& canvas, ViewParameters& view) {
         TextManualMoved({s.scrollY, s.scrollX}, command, s.screenRows, s.lastTopRow);
     s.scrollY = moved.scrollY;
     s.scrollX = moved.scrollX;
-    PerformViewCommand(command, view);
+    PerformViewCommand(command, view, canvas.layout);
     if (LoopEnds())
       return;
   }
+}
+
+// What follows every scroller loop: the keys that asked for a new pass are forgotten, and the
+// outcome is read from viewState.
+ViewOutcome EndScroller() {
+  // Not only the display-kind keys' flags: those of the scroller and text-mode keys outlast a
+  // restart just the same.
+  ClearRestartKeyFlags();
+  FlushKeys();
+  if (viewState.restartRequested != 0 && viewState.leaveRequested == 0)
+    return ViewOutcome::kRestart;
+  return ViewOutcome::kLeave;
 }
 
 }  // namespace
 
 void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, uint8_t iceColour,
                     uint8_t sauceIce) {
-  const bool text = ShownAsText(displayKind);
-  if (text)
-    SetVideoMode(0x03);
-  else
-    SetVideoMode(displayKind == Settings.mcgaCode ? 0x13 : 0x12);
-  if (text) {
-    PrepareTextRows(textMode);
-    if (iceColour != 0 || sauceIce != 0)
-      SetAttributeBit7(AttributeBit7::kBrightBackground);
-    if (UsesWideRows(ScrollerKindFor(scroller)))
-      SetRowOffset(kWideRowWords);
+  // The same decision as the canvas layout of the pass, so that the mode always suits the canvas.
+  const CanvasLayout layout = LayoutForDisplayKind(displayKind);
+  switch (layout) {
+    case CanvasLayout::textLayout:
+      SetVideoMode(0x03);
+      // A picture with its own font takes the text rows its font gives.
+      if (!PrepareArtTextRows())
+        PrepareTextRows(textMode);
+      if (iceColour != 0 || sauceIce != 0)
+        SetAttributeBit7(AttributeBit7::kBrightBackground);
+      if (UsesWideRows(ScrollerKindFor(scroller)))
+        SetRowOffset(kWideRowWords);
+      break;
+    case CanvasLayout::pixelLayout:
+      SetVideoMode(0x13);
+      PrepareGraphicsColours(layout);
+      break;
+    case CanvasLayout::blockLayout:
+      SetVideoMode(0x12);
+      PrepareGraphicsColours(layout);
+      break;
   }
+  LoadArtColours();
   HideCursor();
 }
 
@@ -200,6 +220,10 @@ ViewOutcome ShowCanvas(const Canvas& canvas, ViewParameters& view) {
     WaitVerticalRetrace();
   FlushKeys();
 
+  if (canvas.layout != CanvasLayout::textLayout) {
+    ShowGraphics(canvas, view);
+    return EndScroller();
+  }
   ResetViewState(canvas, view.textMode);
   const ScrollerKind kind = ScrollerKindFor(Settings.scroller);
   switch (kind) {
@@ -214,14 +238,7 @@ ViewOutcome ShowCanvas(const Canvas& canvas, ViewParameters& view) {
       RunSmoothAuto(canvas, view);
       break;
   }
-
-  // Not only the display-kind keys' flags: those of the scroller and text-mode keys outlast a
-  // restart just the same.
-  ClearRestartKeyFlags();
-  FlushKeys();
-  if (viewState.restartRequested != 0 && viewState.leaveRequested == 0)
-    return ViewOutcome::kRestart;
-  return ViewOutcome::kLeave;
+  return EndScroller();
 }
 
 void GreyPalette() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "platform/vga.h"
 #include "platform/video_memory.h"
@@ -21,35 +20,8 @@ std::array<uint8_t, 640> displayRow{};
 
 }  // namespace
 
-namespace {
-
-// The pixel and block canvases of the MCGA and VGA display kinds need the graphics display,
-// which is not built yet; the text display says so instead of showing their bytes as cells.
-void DrawGraphicsKindNotice(uint32_t rowBytes) {
-  static constexpr std::string_view kNotice =
-      "This display kind is not available yet: F2, + or - changes it, Esc returns.";
-  std::array<uint8_t, kWideRowBytes> row{};
-  for (uint32_t i = 0; i <= viewState.screenRows; ++i) {
-    row.fill(0);
-    if (i == viewState.screenRows / 2) {
-      const size_t column = (80 - kNotice.size()) / 2;
-      for (size_t c = 0; c < kNotice.size(); ++c) {
-        row[(column + c) * 2] = static_cast<uint8_t>(kNotice[c]);
-        row[(column + c) * 2 + 1] = 0x0E;
-      }
-    }
-    CopyToText(i * rowBytes, row.data(), rowBytes);
-  }
-}
-
-}  // namespace
-
 void DrawTextRows(const Canvas& canvas, uint16_t palette, int32_t firstRow, int32_t firstColumn,
                   uint32_t rowBytes) {
-  if (canvas.layout != CanvasLayout::textLayout) {
-    DrawGraphicsKindNotice(rowBytes);
-    return;
-  }
   // The canvas is at most 320 cells wide; the cap keeps a wider one inside the buffer.
   const auto count =
       static_cast<uint16_t>(std::min<uint32_t>(canvas.width * 2u, displayRow.size()));

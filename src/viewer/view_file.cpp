@@ -14,6 +14,7 @@
 #include "sauce/sauce.h"
 #include "state/settings.h"
 #include "viewer/ansi.h"
+#include "viewer/formats/art_view.h"
 #include "viewer/renderer.h"
 #include "viewer/text_display.h"
 #include "viewer/view_record.h"
@@ -190,23 +191,32 @@ bool StartPass(const char* fileName, const ViewParameters& view) {
 
 void LoadDocument() {
   ViewRecord& v = View;
-  // The display preparation cleared nothing of the canvas; the home position starts on an erased
-  // first line.
-  EraseInDisplay();
-  uint8_t ch = 0;
-  const bool pending = v.isBinary == 1 ? LoadBinary(ch) : LoadText(ch);
-  FinishLoading(pending, ch);
+  if (IsArtView()) {
+    // The picture was decoded when the view began; every pass places its cells afresh.
+    PlaceArtCells();
+  } else {
+    // The display preparation cleared nothing of the canvas; the home position starts on an
+    // erased first line.
+    EraseInDisplay();
+    uint8_t ch = 0;
+    const bool pending = v.isBinary == 1 ? LoadBinary(ch) : LoadText(ch);
+    FinishLoading(pending, ch);
+  }
   CloseReader(v.reader);
   const int32_t rows = std::min(v.cursor.row, CapacityRows());
   v.canvas.usedRows = static_cast<uint16_t>(std::min(rows, 0xFFFF));
   v.canvas.rowCount = std::max(rows, MinimumRowCount(v.canvas.layout));
 }
 
-void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_t displayKind,
-              uint8_t isBinary) {
+namespace {
+
+void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uint16_t displayKind,
+                  uint8_t isBinary) {
   // The Enter that opened the file must not end the view at once.
   charKeyDown[kEnter] = 0;
-  if (isBinary == 0 && Settings.scroller == kModemScroller) {
+  // The art formats are pictures of cells, never replayed at modem speed.
+  const ArtFormat format = ProbeArtFormat(fileName);
+  if (isBinary == 0 && format == ArtFormat::kNone && Settings.scroller == kModemScroller) {
     SetVideoMode(0x03);
     HideCursor();
     ReplayAtModemSpeed(fileName);
@@ -227,7 +237,12 @@ void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_
                                               DefaultWidthCells(Settings.defaultWidth));
   v.canvas.width = sauce.width;
   v.canvas.iceFlag = sauce.iceFlag;
-  if (sauce.modemReplay) {
+  if (format != ArtFormat::kNone && BeginArtView(fileName, format, sauce.width)) {
+    const ArtPicture& picture = ArtViewPicture();
+    v.canvas.width = std::clamp<uint16_t>(picture.width, 5, kArtMaxWidth);
+    if (picture.iceColours)
+      v.canvas.iceFlag = 1;
+  } else if (sauce.modemReplay) {
     FlushKeys();
     SetVideoMode(0x03);
     HideCursor();
@@ -275,6 +290,14 @@ void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_
   }
 }
 
+}  // namespace
+
+void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_t displayKind,
+              uint8_t isBinary) {
+  ViewDocument(fileName, textMode, palette, displayKind, isBinary);
+  EndArtView();
+}
+
 uint8_t WaitForKeystroke() {
   for (;;) {
     if (const uint8_t code = ReadKeyCode(); code != 0)
@@ -304,7 +327,10 @@ std::string MemoryFailureLine(std::string_view fileName, uint16_t largestFreeKb,
 
 void ShowFailureLine(std::string_view line) {
   std::array<uint8_t, kScreenColumns * 2> cells{};
-  const std::string text = " " + std::string(line) + " - press a key";
+  // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) in the copy
+  // inlined from `" " + std::string(line)`.
+  std::string text(1, ' ');
+  text.append(line).append(" - press a key");
   for (uint32_t i = 0; i < kScreenColumns; ++i) {
     cells[i * 2] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
     cells[i * 2 + 1] = kFailureAttribute;

@@ -130,9 +130,29 @@ CommandEffect ApplyViewCommand(ViewCommand command, ViewParameters& view, uint8_
   return effect;
 }
 
-void PerformViewCommand(ViewCommand command, ViewParameters& view) {
-  const CommandEffect effect =
-      ApplyViewCommand(command, view, Settings.scroller, Settings.textCode);
+bool PaletteCommandRestarts(ViewCommand command, uint16_t paletteBefore, uint16_t paletteAfter,
+                            CanvasLayout layout) {
+  const bool paletteCommand = command == ViewCommand::kPaletteCycle ||
+                              command == ViewCommand::kTextPaletteToggle ||
+                              command == ViewCommand::kGreyToggle;
+  if (!paletteCommand)
+    return false;
+  switch (layout) {
+    case CanvasLayout::pixelLayout:
+      return (paletteBefore == kPaletteText) != (paletteAfter == kPaletteText);
+    case CanvasLayout::blockLayout:
+      return command == ViewCommand::kPaletteCycle && paletteAfter == kPaletteText;
+    case CanvasLayout::textLayout:
+      break;
+  }
+  return false;
+}
+
+void PerformViewCommand(ViewCommand command, ViewParameters& view, CanvasLayout layout) {
+  const uint16_t paletteBefore = view.palette;
+  CommandEffect effect = ApplyViewCommand(command, view, Settings.scroller, Settings.textCode);
+  if (PaletteCommandRestarts(command, paletteBefore, view.palette, layout))
+    effect.restart = true;
   if (effect.paletteWork == PaletteWork::kRestoreSaved)
     WriteDacTable(SavedPalette);
   else if (effect.paletteWork == PaletteWork::kGrey)
@@ -143,13 +163,13 @@ void PerformViewCommand(ViewCommand command, ViewParameters& view) {
     viewState.leaveRequested = 1;
 }
 
-void CheckCommonKeys(ViewParameters& view) {
+void CheckCommonKeys(ViewParameters& view, CanvasLayout layout) {
   for (const CommonKey& key : kCommonKeys) {
     if (!AnyFlagSet(key))
       continue;
     if (key.repeat == KeyRepeat::kOncePerKeystroke && PeekKeyCode() == 0)
       continue;
-    PerformViewCommand(key.command, view);
+    PerformViewCommand(key.command, view, layout);
   }
 }
 

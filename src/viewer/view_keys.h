@@ -112,13 +112,24 @@ struct CommandEffect {
 CommandEffect ApplyViewCommand(ViewCommand command, ViewParameters& view, uint8_t& scroller,
                                uint8_t textCode);
 
-// Carries out a shared command on the view: the parameters and Settings change, the palette work
-// is done at once, and a restart or leave is recorded in viewState.
-void PerformViewCommand(ViewCommand command, ViewParameters& view);
+// Whether a palette command also asks for a new pass, in the display kind whose canvas has
+// `layout`. The 256-colour renderer draws the Text palette into the canvas itself (light grey on
+// black), so the MCGA kind interprets the document again whenever the palette enters or leaves
+// Text: "/" always, "*" from Text, F6 into Text and out of it (without that last one the picture
+// would stay grey under the ANSi palette). The 16-colour blocks keep their own colours, and the
+// VGA kind restarts only for F6 into Text. The text screen forces Text at display time and never
+// restarts for a palette.
+bool PaletteCommandRestarts(ViewCommand command, uint16_t paletteBefore, uint16_t paletteAfter,
+                            CanvasLayout layout);
+
+// Carries out a shared command on the view shown from a canvas of `layout`: the parameters and
+// Settings change, the palette work is done at once, and a restart or leave is recorded in
+// viewState.
+void PerformViewCommand(ViewCommand command, ViewParameters& view, CanvasLayout layout);
 
 // One frame's check of the shared keys, through the keyboard hook's tables and a peek at the
 // BIOS buffer, performing each command whose key is down.
-void CheckCommonKeys(ViewParameters& view);
+void CheckCommonKeys(ViewParameters& view, CanvasLayout layout);
 
 // Clears the table flags of the keys that ask for a new pass. The flush at the end of a loop
 // empties the BIOS buffer, but a flag stays set until the next keyboard interrupt, and a key

@@ -86,6 +86,18 @@ inline std::vector<std::string> ListedNames() {
   return names;
 }
 
+// Three files that DOS lists as B.ANS, A.ANS, C.ANS, with SAUCE titles "Bee", "Ay" and "Cee":
+// the list in each sort order.
+struct OutOfOrderFiles {
+  std::vector<std::string> sorted{"A.ANS", "B.ANS", "C.ANS", "C:           "};
+  std::vector<std::string> unsorted{"B.ANS", "A.ANS", "C.ANS", "C:           "};
+  explicit OutOfOrderFiles(const TempFolder& folder) {
+    folder.Write("c.ans", WithSauce(Bytes(10), "Cee", "x"));
+    folder.Write("B.ANS", WithSauce(Bytes(10), "Bee", "x"));
+    folder.Write("a.ans", WithSauce(Bytes(10), "Ay", "x"));
+  }
+};
+
 struct DacEntry {
   uint8_t red = 0;
   uint8_t green = 0;

@@ -413,6 +413,7 @@ TEST_F(SauceReaders, InformationScreenGetsSizeRecordAndComments) {
   folder.Write("PLAIN.TXT", Bytes(300, 'p'));
 
   const SauceInformation withRecord = ReadSauceInformation("INFO.ANS");
+  EXPECT_TRUE(withRecord.sizeKnown);
   EXPECT_EQ(withRecord.fileSize, file.size());
   ASSERT_TRUE(withRecord.record.has_value());
   EXPECT_EQ(withRecord.record->Comments, 10);
@@ -420,11 +421,13 @@ TEST_F(SauceReaders, InformationScreenGetsSizeRecordAndComments) {
   EXPECT_EQ(withRecord.comments[7].View(), Line(8));
 
   const SauceInformation plain = ReadSauceInformation("PLAIN.TXT");
+  EXPECT_TRUE(plain.sizeKnown);
   EXPECT_EQ(plain.fileSize, 300u);
   EXPECT_FALSE(plain.record.has_value());
   EXPECT_TRUE(plain.comments.empty());
 
   const SauceInformation missing = ReadSauceInformation("MISSING.ANS");
+  EXPECT_FALSE(missing.sizeKnown);
   EXPECT_EQ(missing.fileSize, 0u);
   EXPECT_FALSE(missing.record.has_value());
 }

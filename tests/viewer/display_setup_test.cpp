@@ -121,27 +121,49 @@ TEST(EndView, EscOrEnterInEveryScrollerLeavesTwentyFiveRowsAndWritesTheSettingsB
     uint8_t scroller;
     const char* key;
     uint16_t textMode;
+    uint16_t displayKind = 0;
   };
-  const std::vector<Case> cases = {{0, "Esc", 3}, {1, "Enter", 2}, {2, "Esc", 0}, {2, "Enter", 3},
-                                   {3, "Esc", 2}, {3, "Enter", 1}, {4, "Esc", 3}};
+  // The display kinds with the codes as Settings has them outside an ASC view.
+  constexpr uint16_t kText = 0;
+  constexpr uint16_t kMcga = 1;
+  constexpr uint16_t kVga = 2;
+  const std::vector<Case> cases = {
+      {0, "Esc", 3, kText},   {1, "Enter", 2, kText}, {2, "Esc", 0, kText},
+      {2, "Enter", 3, kText}, {3, "Esc", 2, kText},   {3, "Enter", 1, kText},
+      {4, "Esc", 3, kText},   {0, "Esc", 1, kMcga},   {2, "Enter", 0, kMcga},
+      {3, "Esc", 3, kMcga},   {4, "Enter", 2, kMcga}, {0, "Esc", 3, kVga},
+      {2, "Enter", 2, kVga},  {4, "Esc", 0, kVga},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("scroller ") + std::to_string(c.scroller) + ", " + c.key);
+    SCOPED_TRACE(std::string("scroller ") + std::to_string(c.scroller) + ", " + c.key +
+                 ", display kind " + std::to_string(c.displayKind));
     ViewSession s;
     Settings.scroller = c.scroller;
-    // An SVGA setting reaches the view as the VGA code.
+    // An SVGA setting reaches the view as the VGA code; the view's own kind comes back.
     Settings.videoMode = static_cast<int8_t>(Settings.svgaCode);
     Settings.paletteMode = 0;
     Settings.textMode = 0;
-    s.view.displayKind = Settings.vgaCode;
+    s.view.displayKind = c.displayKind;
     s.view.textMode = c.textMode;
     s.view.palette = 2;
     s.view.isBinary = c.scroller == 4;
-    s.Fill(160, 60);
+    if (c.displayKind == kText) {
+      s.Fill(160, 60);
+    } else {
+      s.FillGraphics(c.displayKind == kVga ? CanvasLayout::blockLayout : CanvasLayout::pixelLayout,
+                     160, 300, [](int32_t row, int32_t column, int) {
+                       return static_cast<uint8_t>(1 + (row + column) % 15);
+                     });
+    }
     const uint16_t pool = s.canvas.sizeKB;
     bool scrolled = false;
     s.Wait(10)
         .Check([&] {
-          EXPECT_EQ(s.TextRows(), c.textMode == 2 ? 43 : c.textMode == 3 ? 50 : 25);
+          if (c.displayKind == kText) {
+            EXPECT_EQ(s.TextRows(), c.textMode == 2 ? 43 : c.textMode == 3 ? 50 : 25);
+          } else {
+            EXPECT_EQ(s.pc().Read8(machine::bda::kVideoMode), c.displayKind == kVga ? 0x12 : 0x13);
+          }
           scrolled = true;
         })
         .Keys(c.key);
@@ -149,7 +171,7 @@ TEST(EndView, EscOrEnterInEveryScrollerLeavesTwentyFiveRowsAndWritesTheSettingsB
     EXPECT_TRUE(scrolled);
     ASSERT_EQ(s.passes.size(), 1u);
 
-    EXPECT_EQ(Settings.videoMode, Settings.vgaCode);  // "SVGA" comes back as "VGA"
+    EXPECT_EQ(Settings.videoMode, c.displayKind);  // an "SVGA" view comes back as "VGA"
     EXPECT_EQ(Settings.textMode, c.textMode);
     EXPECT_EQ(Settings.paletteMode, 2);
     EXPECT_EQ(Settings.scroller, c.scroller);

@@ -106,14 +106,13 @@ TEST(ViewFile, TheModemulateSettingReplaysATextFileAndLoadsABinFile) {
         EXPECT_EQ(XmsLargestFreeKb(), 0);
         EXPECT_EQ(modemTerminal.lineSpeed, 0);
       } else {
-        // Replayed: no canvas, the speed and the palette handed over, and the screen waits
-        // for a key in mode 3.
+        // Replayed: no canvas, the speed and the palette handed over, the file's first byte
+        // shown (its last never is), and the screen waits for a key in mode 3.
         EXPECT_EQ(XmsLargestFreeKb(), 65535);
         EXPECT_EQ(modemTerminal.lineSpeed, 9600);
         EXPECT_EQ(modemTerminal.terminalPaletteMode, 2);
-        EXPECT_EQ(ScreenText(0, 0, 4), "    ");
-        // The replay is not built yet, and says so.
-        EXPECT_EQ(ScreenText(12, 7, 30), "The MODEMulate replay is not a");
+        EXPECT_EQ(modemTerminal.endOfPlayback, 1);
+        EXPECT_EQ(ScreenText(0, 0, 4), "A   ");
       }
     });
     session.Keys("Esc").Wait(10).Check([] {

@@ -100,6 +100,38 @@ class ViewSession : public ScriptedSession<ViewSession> {
     canvas.rowCount = std::max<int32_t>(rows, 25);
   }
 
+  // The canvas as the loader leaves it in the pixel layout (one byte a column) or the block
+  // layout (eight a column): `rows` rows of `width` columns, byte k of column c in row r from
+  // `byteAt(r, c, k)`, padded to one screenful of the kind (200 or 120 rows).
+  using BytePattern = std::function<uint8_t(int32_t row, int32_t column, int k)>;
+  void FillGraphics(CanvasLayout layout, uint16_t width, int32_t rows, const BytePattern& byteAt) {
+    canvas = Canvas{};
+    canvas.width = width;
+    canvas.layout = layout;
+    const int bytesPerColumn = layout == CanvasLayout::blockLayout ? 8 : 1;
+    canvas.rowStride = static_cast<uint32_t>(bytesPerColumn) * width;
+    canvas.sizeKB = XmsLargestFreeKb();
+    XmsAllocate(canvas.sizeKB, canvas.handle);
+    ASSERT_EQ(xmsError, 0);
+    // Written as one run, in even moves: a pixel row of an odd width is an odd length.
+    std::vector<uint8_t> bytes(static_cast<size_t>(canvas.rowStride) * rows + 2);
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t c = 0; c < width; ++c) {
+        for (int k = 0; k < bytesPerColumn; ++k) {
+          bytes[(static_cast<size_t>(r) * width + c) * bytesPerColumn + k] = byteAt(r, c, k);
+        }
+      }
+    }
+    constexpr size_t kChunk = 0x8000;
+    for (size_t at = 0; at + 1 < bytes.size(); at += kChunk) {
+      const size_t count = std::min(kChunk, (bytes.size() - at) & ~size_t{1});
+      XmsWrite(static_cast<uint32_t>(at), canvas.handle, static_cast<uint16_t>(count),
+               bytes.data() + at);
+    }
+    canvas.usedRows = static_cast<uint16_t>(rows);
+    canvas.rowCount = std::max<int32_t>(rows, layout == CanvasLayout::blockLayout ? 120 : 200);
+  }
+
   Canvas canvas;
   ViewParameters view;
 

@@ -11,6 +11,7 @@
 #include "host/sdl/keymap.h"
 #include "host/sdl/layout.h"
 #include "host/sdl/pacer.h"
+#include "host/sdl/renderer_probe.h"
 #include "machine/bios/bda.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
@@ -24,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 // The monitor picture the window starts from: a 640-pixel-wide frame at 4:3.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
+
+// How long the child that finds out the renderer may take; it starts SDL's video and OpenGL, which
+// on a software rasteriser compiles its first shaders.
+constexpr int kProbeTimeoutMs = 5000;
 
 // The BIOS keyboard flag for Num Lock in the shift flags at 0417h.
 constexpr uint8_t kNumLockFlag = 0x20;
@@ -68,16 +73,51 @@ bool InitVideo(std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::Open(std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::Open(PresenterRequest request, std::string& error) {
   std::unique_ptr<SdlHost> host(new SdlHost());
-  if (!host->Create(error))
+  if (!host->Create(request, error))
     return nullptr;
   return host;
 }
 
-bool SdlHost::Create(std::string& error) {
-  if (!InitVideo(error))
+bool SdlHost::Create(PresenterRequest request, std::string& error) {
+  // The choice for the user: where the renderer SDL gives is a software one, frames are drawn on
+  // the CPU. Which it is shows only once one is made, and a child process makes it.
+  Presenter presenter = request == PresenterRequest::kCpu ? Presenter::kCpu : Presenter::kGpu;
+  std::optional<RendererDescription> probed;
+  if (request == PresenterRequest::kAuto) {
+    probed = ProbeRendererInChild(&InitVideo, kProbeTimeoutMs);
+    if (probed)
+      presenter = ChoosePresenter(request, probed->Facts());
+  }
+  if (!InitVideo(error) || !CreateWindow(error))
     return false;
+  if (presenter == Presenter::kGpu) {
+    if (!CreateRenderer(error))
+      return false;
+    if (request != PresenterRequest::kAuto || probed)
+      return true;
+    // No answer from the child: the renderer made here says what it is. A software rasteriser's
+    // threads stay, idle, but the frames no longer go through them.
+    if (ChoosePresenter(request, DescribeRenderer(renderer_).Facts()) == Presenter::kGpu)
+      return true;
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  std::string why;
+  cpu_ = CpuPresenter::Open(window_, why);
+  if (cpu_ != nullptr)
+    return true;
+  if (request == PresenterRequest::kCpu) {
+    std::fprintf(stderr,
+                 "zentil: the CPU presenter cannot draw into this window (%s); frames go "
+                 "through SDL's renderer\n",
+                 why.c_str());
+  }
+  return CreateRenderer(error);
+}
+
+bool SdlHost::CreateWindow(std::string& error) {
   int scale = 1;
   SDL_Rect desktop;
   if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
@@ -91,6 +131,10 @@ bool SdlHost::Create(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
+  return true;
+}
+
+bool SdlHost::CreateRenderer(std::string& error) {
   // No vertical sync: presenting must never block, because the machine's own clock decides when
   // frames come, and it may not wait on the host's monitor.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -320,6 +364,10 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
 
 void SdlHost::Draw() {
   needsRedraw_ = false;
+  if (cpu_ != nullptr) {
+    cpu_->Present(shown_);
+    return;
+  }
   const int fw = shown_.width;
   const int fh = shown_.height;
   if (frameTexture_ == nullptr) {
