@@ -24,8 +24,8 @@ void BM_ScaleFrame(benchmark::State& state) {
     seed = seed * 1103515245u + 12345u;
     pixel = (seed >> 8) | 0xFF000000u;
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, surfaceWidth, surfaceHeight, 32,
-                                                        SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, surfaceWidth, surfaceHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (surface == nullptr) {
     state.SkipWithError(SDL_GetError());
     return;
