@@ -3,10 +3,10 @@
 // headless runner has it, and over 10 s of the wall clock as the window has it, with the share of
 // one core the replay takes there.
 //
-// The file is generated drawn text: rows of 80 cells in runs after colour sequences, each row
-// ended with CR LF, so that the screen scrolls at every row, and no sequence waits for the
-// retrace (which drops ticks, as on the real machine). In the wall-clock run the machine scans
-// out every frame as it would for the window; only the window's own drawing is left out.
+// The file is generated drawn art, rows ended with CR LF, so that the screen scrolls as it
+// fills, and no sequence waits for the retrace (which drops ticks, as on the real machine). In the
+// wall-clock run the machine scans out every frame as it would for the window; only the window's
+// own drawing is left out.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "drawn_art.h"
 #include "host/sdl/pacer.h"
 #include "machine/host.h"
 #include "machine/keyboard/keyboard.h"
@@ -32,26 +33,6 @@ namespace zentil {
 namespace {
 
 constexpr std::array<uint32_t, 8> kSpeeds{300, 1200, 2400, 9600, 14400, 19200, 28800, 38400};
-
-std::string DrawnText(size_t bytes) {
-  static const char kCells[] = "\xb0\xb1\xb2\xdb\xdc\xdf \xdd\xde.,:;ZENTILzentil";
-  uint32_t seed = 4711;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
-  std::string text;
-  while (text.size() < bytes) {
-    for (int column = 0; column < 79;) {
-      text += "\x1b[" + std::to_string(next(2)) + ";3" + std::to_string(next(8)) + "m";
-      const int run = 1 + static_cast<int>(next(12));
-      for (int i = 0; i < run && column < 79; ++i, ++column)
-        text += kCells[next(sizeof kCells - 1)];
-    }
-    text += "\r\n";
-  }
-  return text;
-}
 
 // A host that stops the replay after `seconds` of its clock: at the first retrace past the end it
 // notes the characters shown and the time, and presses Esc.
@@ -80,14 +61,17 @@ class ReplayHost : public machine::Host {
       return;
     shown = modemTerminal.charsShown - startShown;
     virtualSeconds = elapsed;
-    wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
+    wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
     cpuSeconds = CpuSeconds() - startCpu;
     machine.keyboard().Press(machine::PcKey::kEsc);
     escDown_ = true;
     stopped_ = true;
   }
 
-  bool WantsFrame(uint64_t /*frameNumber*/) override { return mode_ == machine::ClockMode::kWallClock; }
+  bool WantsFrame(uint64_t /*frameNumber*/) override {
+    return mode_ == machine::ClockMode::kWallClock;
+  }
 
   void WaitUntil(machine::Machine& /*machine*/, uint64_t tick) override {
     // As the window waits: asleep while the machine is a millisecond or more ahead of real time.
@@ -136,7 +120,7 @@ void Replay(benchmark::State& state, machine::ClockMode mode, double seconds) {
   const std::filesystem::path folder = MakeFolder();
   // Enough text for the whole run and a margin.
   std::ofstream(folder / "ART.ANS", std::ios::binary)
-      << DrawnText(static_cast<size_t>(speed / 8 * (seconds + 5)));
+      << DrawnArt(static_cast<size_t>(speed / 8 * (seconds + 5)));
   machine::MachineConfig config;
   config.useMountTable = false;
   config.rootPath = folder.string();

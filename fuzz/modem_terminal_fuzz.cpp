@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < fileSize; ++i) {
     // A command letter that may set a text mode: what the bytes before it wrote must be seen
     // before the mode set clears text memory.
-    const bool mayClear = modemTerminal.escapeState == EscapeState::kSequence &&
-                          (file[i] == 'h' || file[i] == 'l');
+    const bool mayClear =
+        modemTerminal.escapeState == EscapeState::kSequence && (file[i] == 'h' || file[i] == 'l');
     if (mayClear)
       Check(CanaryIntact());
     const bool inSequence = modemTerminal.escapeState == EscapeState::kSequence;
@@ -156,14 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(pc.pit().Channel0PeriodTicks() == 65535);
   }
 
-  // The replay closed its file: the next open gets the same handle as the first one ever did.
-  static uint16_t firstHandle = 0;
-  uint16_t handle = 0;
-  FileOpen("FUZZ.ANS", 0, handle);
-  Check(dosError == 0);
-  if (firstHandle == 0)
-    firstHandle = handle;
-  Check(handle == firstHandle);
-  FileClose(handle);
+  // The replay closed its file.
+  fuzzing::CheckAllFilesClosed("FUZZ.ANS");
   return 0;
 }
