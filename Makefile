@@ -3,26 +3,37 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
 FUZZ_RUNS ?= 20000
 DIR ?= $(CURDIR)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-asan bench headless deps build build-asan fuzz format format-check clean
+.PHONY: run test test-asan test-release bench headless deps build build-asan build-release fuzz \
+	install package format format-check clean
 
 deps:
 	@scripts/install-deps
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja
+# The project's own builds treat every warning as an error (ZENTIL_WERROR); a plain CMake build
+# of the sources only shows them. A build folder is configured when it is new or was configured
+# without that option (a folder from before the option existed).
+configure = grep -qs '^ZENTIL_WERROR:BOOL=ON' $(1)/CMakeCache.txt || \
+	$(3) cmake -S . -B $(1) -G Ninja -DZENTIL_WERROR=ON $(2)
 
-$(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTIL_SANITIZE=ON
-
-build: deps $(BUILD)/build.ninja
+build: deps
+	@$(call configure,$(BUILD),)
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps $(ASAN_BUILD)/build.ninja
+build-asan: deps
+	@$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DZENTIL_SANITIZE=ON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# Optimised as a packager builds it, so that faults that show only at -O3 show here.
+build-release: deps
+	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 run: build
 	cd "$(DIR)" && "$(abspath $(BUILD))/zentil"
@@ -33,15 +44,28 @@ headless: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+test-release: build-release
+	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS)
+
+# `make install PREFIX=~/.local` puts the programs, their manual pages, the desktop entry and the
+# icon under PREFIX (default /usr/local; DESTDIR stages it elsewhere, as for any CMake install).
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the programs alone (CPack), built as a packager builds them, in
+# $(PACKAGE_BUILD)/.
+package: deps
+	@$(call configure,$(PACKAGE_BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target runs a fixed number of inputs from an empty corpus, with a fixed seed.
-$(FUZZ_BUILD)/build.ninja: | deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZENTIL_FUZZ=ON
-
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+fuzz: deps
+	@$(call configure,$(FUZZ_BUILD),-DZENTIL_FUZZ=ON,CC=clang CXX=clang++)
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	@set -e; for fuzzer in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
 	  corpus=$$(mktemp -d); \
@@ -60,4 +84,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD)

@@ -39,8 +39,13 @@ struct BrowserBench {
     if (mkdtemp(pattern.data()) == nullptr)
       std::abort();
     // Names in falling order, so that the sort has its full work to do.
-    for (int i = 0; i < files; ++i)
-      std::ofstream(std::filesystem::path(pattern) / ("F" + std::to_string(9999 - i) + ".ANS"));
+    // Each name is appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict)
+    // in the copy inlined from `"F" + std::to_string(n)`.
+    for (int i = 0; i < files; ++i) {
+      std::string name(1, 'F');
+      name.append(std::to_string(9999 - i)).append(".ANS");
+      std::ofstream(std::filesystem::path(pattern) / name);
+    }
     return pattern;
   }
   static machine::MachineConfig Config(const std::filesystem::path& root) {

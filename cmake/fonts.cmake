@@ -40,6 +40,10 @@ add_custom_command(
 add_library(zentil_romfonts STATIC ${ZENTIL_ROM_FONTS_CPP})
 target_include_directories(zentil_romfonts PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
 # The generator refuses fonts that do not fit the ROM's cells, naming the font and the reason.
 set(ZENTIL_FONT_9X16 /usr/share/fonts/pc/Px_IBM_VGA9.ttf)
 if(EXISTS ${ZENTIL_FONT_9X16})

@@ -4,9 +4,12 @@ find_package(X11)
 if(X11_FOUND AND TARGET zentil)
   add_executable(window_probe tests/host/window_probe.c)
   target_link_libraries(window_probe PRIVATE X11::X11)
+  add_executable(window_compare tests/tools/window_compare.cpp)
+  target_link_libraries(window_compare PRIVATE zentil_sdl)
   add_test(NAME WindowFrontEnd.UnderXvfb
            COMMAND ${CMAKE_SOURCE_DIR}/tests/host/window_test.sh $<TARGET_FILE:zentil>
-                   $<TARGET_FILE:window_probe>)
+                   $<TARGET_FILE:window_probe> $<TARGET_FILE:zentil-headless>
+                   $<TARGET_FILE:window_compare>)
   set(window_test_environment
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/host/lsan.supp:print_suppressions=0")
   if(ZENTIL_SANITIZE)

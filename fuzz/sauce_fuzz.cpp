@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the SAUCE readers as the contents of a file on the emulated PC's drive
 // C:, and checks that the readers that go through DOS agree with the parser over the same bytes.
 //
+// The information screen's values are gathered from the same file and must say what the record
+// says: every field at its full width, the type by the table, at most eight comment lines.
+//
 // The first input byte steers the harness; the rest is the file. Bit 0 stamps "SAUCE" at 128
 // bytes before the end, so that most inputs get past the id and reach the fields and comments.
 #include <cstdint>
@@ -14,6 +17,8 @@
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "sauce/sauce.h"
+#include "screens/info_screens.h"
+#include "screens/sauce_types.h"
 
 namespace {
 
@@ -90,11 +95,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(title.View() == "kept" && author.View() == "kept");
 
   const SauceInformation info = ReadSauceInformation("FUZZ.ANS");
-  Check(info.fileSize == file.size());
+  Check(info.sizeKnown && info.fileSize == file.size());
   Check(info.record.has_value() == expected.has_value());
   Check(info.comments.size() <= kSauceInformationMaxComments);
   if (expected) {
     Check(SameLines(info.comments, FindSauceComments(file, *expected, 8)));
+  }
+
+  FileEntry entry;
+  entry.name = PString<kNameWidth>("FUZZ.ANS");
+  entry.name.PadTo(kNameWidth, '\0');
+  entry.kind = kKindArt;
+  const InformationValues shown = GatherInformationValues(entry);
+  Check(shown.fileName == "FUZZ.ANS");
+  Check(shown.fileSize == std::to_string(file.size()));
+  Check(shown.detection == (expected ? "Found" : "Not found"));
+  Check(shown.comments.size() <= kSauceInformationMaxComments);
+  if (expected) {
+    Check(shown.title.size() == 35 && shown.author.size() == 20 && shown.group.size() == 20);
+    Check(shown.date.size() == 8 && shown.version.size() == 2);
+    Check(shown.fileType == SauceTypeNameOf(expected->DataType, expected->FileType));
+    Check(SameLines(shown.comments, info.comments));
+  } else {
+    Check(shown.version == "N/A" && shown.title.empty() && shown.fileType.empty());
   }
 
   for (bool isBinary : {false, true}) {

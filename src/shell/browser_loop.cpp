@@ -9,6 +9,7 @@
 #include "screens/setup_screen.h"
 #include "state/globals.h"
 #include "state/settings.h"
+#include "state/start_entry.h"
 #include "viewer/dispatch.h"
 
 namespace zentil {
@@ -52,6 +53,29 @@ void OpenSelectedEntry() {
       break;
   }
   // A drive change, a directory change or a program the dispatcher ran may have moved DOS.
+  PaintFrame();
+  currentDirectory = GetCurrentDirectory();
+}
+
+// Once the first scan step has built the list, the file the run was started on is opened as
+// Enter would open it, with the cursor on it, so that Esc from the viewer leaves the user there.
+// A file the list does not show (hidden, or past a cut list's end) is opened by its name all the
+// same, and the cursor stays where it is.
+void OpenStartEntry() {
+  const PString<13> wanted = startEntry;
+  startEntry = PString<13>{};
+  for (int32_t i = 0; i < FileList.count && i < kFileListCapacity; ++i) {
+    if (EntryPath(FileList.entries[i]).View() == wanted.View()) {
+      FileList.cursor = i;
+      const ListPosition p = KeepListPositionInRange({i, FileList.top}, FileList.count);
+      FileList.top = p.top;
+      OpenSelectedEntry();
+      return;
+    }
+  }
+  PString<13> name = wanted;
+  name.PadTo(kNameWidth, '\0');
+  DispatchFile(name);
   PaintFrame();
   currentDirectory = GetCurrentDirectory();
 }
@@ -201,6 +225,8 @@ void RunBrowser() {
   HideCursor();
   do {
     BrowserPass();
+    if (startEntry.length > 0 && FileList.count > 0)
+      OpenStartEntry();
   } while (Settings.quitRequested == 0);
 }
 

@@ -139,6 +139,12 @@ void RunVga(const Canvas& canvas, ViewParameters& view) {
     do {
       FlushKeys();
     } while (!IsReleaseScanCode(LastScanCode()));
+    // Every key is up and the buffer is empty, but a key tapped within one pass was still in the
+    // buffer when its release came, and the tables mark it until the next keyboard interrupt:
+    // each later pass would take it as pressed again, and one tap of Down would set the picture
+    // running. With nothing waiting, no key is marked.
+    charKeyDown.fill(0);
+    extendedKeyDown.fill(0);
     if (LoopEnds())
       return;
   }

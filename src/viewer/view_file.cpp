@@ -317,7 +317,10 @@ std::string MemoryFailureLine(std::string_view fileName, uint16_t largestFreeKb,
 
 void ShowFailureLine(std::string_view line) {
   std::array<uint8_t, kScreenColumns * 2> cells{};
-  const std::string text = " " + std::string(line) + " - press a key";
+  // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) in the copy
+  // inlined from `" " + std::string(line)`.
+  std::string text(1, ' ');
+  text.append(line).append(" - press a key");
   for (uint32_t i = 0; i < kScreenColumns; ++i) {
     cells[i * 2] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
     cells[i * 2 + 1] = kFailureAttribute;

@@ -12,6 +12,7 @@
 #include "browser/browser_session.h"
 #include "host/headless/png.h"
 #include "machine/vga/vga.h"
+#include "numbered_name.h"
 
 namespace zentil {
 namespace {
@@ -223,7 +224,7 @@ TEST(DrawStatusLine, ALongDirectoryRunsOverTheArtAndOnIntoTheLastRow) {
 TEST(BusyLight, GlowsRedAndMagentaWhileScanningThenFadesToDarkAndGrey) {
   TempFolder folder;
   for (int i = 0; i < 60; ++i)
-    folder.Write("F" + std::to_string(100 + i) + ".ANS", WithSauce(Bytes(20), "T", "A"));
+    folder.Write(test::NumberedName("F", 100 + i, ".ANS"), WithSauce(Bytes(20), "T", "A"));
   BrowserSession session(folder);
   machine::Machine& pc = session.pc();
   using machine::DacColour;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/browser_session.h"
+#include "numbered_name.h"
 #include "platform/dir_search.h"
 #include "platform/dos_files.h"
 
@@ -267,9 +268,9 @@ TEST(BuildList, ACutListKeepsTheDrivesAndSaysHowManyAreMissing) {
   TempFolder folder;
   TempFolder d;
   for (int i = 0; i < 10; ++i)
-    folder.MakeFolder("DIR" + std::to_string(i));
+    folder.MakeFolder(test::NumberedName("DIR", i));
   for (int i = 0; i < 420; ++i)
-    folder.Write("F" + std::to_string(1000 + i) + ".ANS", Bytes(4));
+    folder.Write(test::NumberedName("F", 1000 + i, ".ANS"), Bytes(4));
   BrowserSession session(folder, "", [&](machine::MachineConfig& c) {
     c.extraDrives = {{'D', d.path().string(), machine::DriveKind::kRemovable}};
   });
@@ -291,7 +292,7 @@ TEST(BuildList, ACutListKeepsTheDrivesAndSaysHowManyAreMissing) {
 TEST(BuildList, ExactlyFullNeedsNoMarker) {
   TempFolder folder;
   for (int i = 0; i < 399; ++i)
-    folder.Write("F" + std::to_string(1000 + i), Bytes(4));
+    folder.Write(test::NumberedName("F", 1000 + i), Bytes(4));
   BrowserSession session(folder);
   ScanStep();
   EXPECT_EQ(FileList.count, kFileListCapacity);
@@ -304,7 +305,7 @@ TEST(BuildList, ExactlyFullNeedsNoMarker) {
 TEST(BuildList, DirectoriesThatFillTheListLeaveNoPlaceForFiles) {
   TempFolder folder;
   for (int i = 0; i < 401; ++i)
-    folder.MakeFolder("D" + std::to_string(1000 + i));
+    folder.MakeFolder(test::NumberedName("D", 1000 + i));
   folder.Write("A.ANS", Bytes(4));
   BrowserSession session(folder);
   ScanAll();
@@ -362,7 +363,7 @@ TEST(FillNextSauce, ASingleFileGetsItsRecordAndEndsTheScan) {
 TEST(FillNextSauce, LeavesNoFileOpen) {
   TempFolder folder;
   for (int i = 0; i < 30; ++i)
-    folder.Write("F" + std::to_string(i) + ".ANS", WithSauce(Bytes(10), "T", "A"));
+    folder.Write(test::NumberedName("F", i, ".ANS"), WithSauce(Bytes(10), "T", "A"));
   BrowserSession session(folder);
   ScanAll();
   // DOS has twenty handles; a scan that left files open would have run out of them.

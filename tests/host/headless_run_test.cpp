@@ -67,7 +67,10 @@ class HeadlessRunTest : public ::testing::Test {
     console_.str("");
     messages_.str("");
     HeadlessHost host(ScheduleScript(parsed.commands), maxFrames, console_, messages_);
-    machine::MachineConfig config = MakeMachineConfig(RunOptions{dir_.string(), xmsKb});
+    RunOptions options;
+    options.startDirectory = dir_.string();
+    options.xmsKb = xmsKb;
+    machine::MachineConfig config = MakeMachineConfig(options);
     config.useMountTable = false;
     const int code = RunProgram(config, host, entry);
     host.ReportUnfinished();
@@ -230,9 +233,11 @@ TEST(HeadlessCommand, AnswersEachKindOfCommandLine) {
     std::string output;  // a part of what it prints
   };
   const std::vector<Case> cases = {
-      {"--help", "", 0, "usage: zentil-headless"},
-      {"--frames 3", "", 2, "zentil-headless: unknown option '--frames'\nusage:"},
-      {"--dir /no/such/dir", "", 2, "zentil-headless: not a directory: /no/such/dir"},
+      {"--help", "", 0, "Usage: zentil-headless"},
+      {"--version", "", 0, "zentil-headless 0."},
+      {"--frames 3", "", 2, "zentil-headless: The following argument was not expected: --frames"},
+      {"--dir /no/such/dir", "", 2, "zentil-headless: cannot open /no/such/dir: No such file"},
+      {"/no/such/dir", "", 2, "zentil-headless: cannot open /no/such/dir: No such file"},
       {"--keys 'wait 1; jump'", "", 2, "zentil-headless: --keys: line 1: unknown command 'jump'"},
       {"--script /no/such/script", "", 2, "zentil-headless: cannot read /no/such/script"},
       {"--demo --dir " + dir + " --keys 'wait 3; type ok; key Esc'", "", 0, "Key 186Fh 'o'"},

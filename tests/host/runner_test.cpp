@@ -28,7 +28,10 @@ TEST(MachineConfig, StartsInTheGivenDirectoryMadeAbsolute) {
       {"sub/dir", (fs::path(cwd) / "sub/dir").string()},
   };
   for (const Case& c : cases) {
-    const machine::MachineConfig config = MakeMachineConfig(RunOptions{c.dir, 1234});
+    RunOptions options;
+    options.startDirectory = c.dir;
+    options.xmsKb = 1234;
+    const machine::MachineConfig config = MakeMachineConfig(options);
     EXPECT_EQ(config.startDirectory, c.start) << c.dir;
     EXPECT_EQ(config.rootPath, "/");
     EXPECT_EQ(config.xmsKb, 1234u);

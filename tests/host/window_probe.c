@@ -2,6 +2,8 @@
  *
  *   window_probe pixels WINDOW   prints the window's width, height, the number of its pixels
  *                                that are not black and the number of colours it shows (up to 64)
+ *   window_probe save WINDOW FILE
+ *                                writes what the window shows to FILE as a binary PPM (P6)
  *   window_probe close WINDOW    asks the window to close, as a window manager's close button
  *                                does (WM_DELETE_WINDOW)
  *
@@ -21,14 +23,24 @@ static int RecordError(Display* display, XErrorEvent* event) {
   return 0;
 }
 
+/* What the whole window shows, with its size; null when it cannot be read. */
+static XImage* GrabWindow(Display* display, Window window, XWindowAttributes* attributes) {
+  if (!XGetWindowAttributes(display, window, attributes) || xError != 0)
+    return NULL;
+  XImage* image = XGetImage(display, window, 0, 0, (unsigned)attributes->width,
+                            (unsigned)attributes->height, AllPlanes, ZPixmap);
+  XSync(display, False);
+  if (image != NULL && xError != 0) {
+    XDestroyImage(image);
+    return NULL;
+  }
+  return image;
+}
+
 static int CountPixels(Display* display, Window window) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || xError != 0)
-    return 1;
-  XImage* image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
-                            (unsigned)attributes.height, AllPlanes, ZPixmap);
-  XSync(display, False);
-  if (image == NULL || xError != 0)
+  XImage* image = GrabWindow(display, window, &attributes);
+  if (image == NULL)
     return 1;
   unsigned long colours[64];
   int colourCount = 0;
@@ -50,6 +62,42 @@ static int CountPixels(Display* display, Window window) {
   return 0;
 }
 
+/* The 8-bit value of the channel that `mask` selects in a true-colour pixel. */
+static unsigned char Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0)
+    return 0;
+  pixel &= mask;
+  while ((mask & 1ul) == 0) {
+    mask >>= 1;
+    pixel >>= 1;
+  }
+  return (unsigned char)(pixel * 255ul / mask);
+}
+
+static int SaveImage(Display* display, Window window, const char* path) {
+  XWindowAttributes attributes;
+  XImage* image = GrabWindow(display, window, &attributes);
+  if (image == NULL)
+    return 1;
+  FILE* file = fopen(path, "wb");
+  int result = file == NULL;
+  if (file != NULL) {
+    fprintf(file, "P6\n%d %d\n255\n", attributes.width, attributes.height);
+    for (int y = 0; y < attributes.height; ++y) {
+      for (int x = 0; x < attributes.width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        const unsigned char rgb[3] = {Channel(pixel, image->red_mask),
+                                      Channel(pixel, image->green_mask),
+                                      Channel(pixel, image->blue_mask)};
+        fwrite(rgb, 1, 3, file);
+      }
+    }
+    result = fclose(file) != 0;
+  }
+  XDestroyImage(image);
+  return result;
+}
+
 static int AskToClose(Display* display, Window window) {
   XEvent event;
   memset(&event, 0, sizeof event);
@@ -65,8 +113,9 @@ static int AskToClose(Display* display, Window window) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (strcmp(argv[1], "pixels") != 0 && strcmp(argv[1], "close") != 0)) {
-    fprintf(stderr, "usage: window_probe pixels|close WINDOW\n");
+  const int save = argc == 4 && strcmp(argv[1], "save") == 0;
+  if (!save && (argc != 3 || (strcmp(argv[1], "pixels") != 0 && strcmp(argv[1], "close") != 0))) {
+    fprintf(stderr, "usage: window_probe pixels|close WINDOW, or window_probe save WINDOW FILE\n");
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
@@ -76,8 +125,14 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(RecordError);
   const Window window = (Window)strtoul(argv[2], NULL, 0);
-  const int result =
-      strcmp(argv[1], "pixels") == 0 ? CountPixels(display, window) : AskToClose(display, window);
+  int result;
+  if (save) {
+    result = SaveImage(display, window, argv[3]);
+  } else if (strcmp(argv[1], "pixels") == 0) {
+    result = CountPixels(display, window);
+  } else {
+    result = AskToClose(display, window);
+  }
   XCloseDisplay(display);
   return result;
 }

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "dos_fixture.h"
+#include "numbered_name.h"
 
 namespace zentil::machine {
 namespace {
@@ -110,8 +111,8 @@ TEST_F(DosDrives, DirectoriesTooDeepForDosAreRefused) {
   std::string relative;
   std::string dos;
   for (int i = 0; i < 30; ++i) {
-    relative += (i ? "/" : "") + std::string("LEVEL") + std::to_string(100 + i);
-    dos += (i ? "\\" : "") + std::string("LEVEL") + std::to_string(100 + i);
+    relative += test::NumberedName(i ? "/LEVEL" : "LEVEL", 100 + i);
+    dos += test::NumberedName(i ? "\\LEVEL" : "LEVEL", 100 + i);
   }
   MakeDirectory(relative);
   Regs r = Call(0x3B00, dos.c_str());
@@ -121,7 +122,7 @@ TEST_F(DosDrives, DirectoriesTooDeepForDosAreRefused) {
 
   // Step by step it goes as deep as fits and no further.
   for (int i = 0; i < 30; ++i) {
-    const std::string part = "LEVEL" + std::to_string(100 + i);
+    const std::string part = test::NumberedName("LEVEL", 100 + i);
     if (Call(0x3B00, part.c_str()).carry)
       break;
   }

@@ -10,6 +10,7 @@
 #include "machine/dos/directory.h"
 #include "machine/dos/names.h"
 #include "machine/dos/wildcard.h"
+#include "numbered_name.h"
 
 namespace zentil::machine {
 namespace {
@@ -77,9 +78,9 @@ TEST(DosNames, BasisShortensAsTheNumberGrows) {
 TEST(DosNames, AliasesAreUniqueFitAndIgnoreOrder) {
   std::vector<std::string> names;
   for (int i = 0; i < 3000; ++i) {
-    names.push_back("Art piece " + std::to_string(i) + (i % 2 ? ".ans" : ".ANS"));
+    names.push_back(test::NumberedName("Art piece ", i, i % 2 ? ".ans" : ".ANS"));
     if (i % 7 == 0)
-      names.push_back("p" + std::to_string(i) + ".ans");
+      names.push_back(test::NumberedName("p", i, ".ans"));
   }
   const std::vector<std::string> aliases = AssignAliases(names);
   std::set<std::string> seen;

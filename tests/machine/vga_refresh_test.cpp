@@ -30,6 +30,7 @@ struct BlockWriteCase {
   uint8_t mode;
   uint32_t linear;
   bool enableSetReset;  // set/reset on: the block write must take the slow path
+  uint8_t mapMask = 0x0F;
 };
 
 TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
@@ -38,6 +39,7 @@ TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
       {"planar", 0x12, 0xA0000, false},
       {"planar with set/reset", 0x12, 0xA0000, true},
       {"chained 256 colours", 0x13, 0xA0000, false},
+      {"chained 256 colours, two planes enabled", 0x13, 0xA0000, false, 0x05},
   };
   std::vector<uint8_t> data(1000);
   for (size_t i = 0; i < data.size(); ++i)
@@ -53,6 +55,7 @@ TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
         pc->Out16(0x3CE, 0x0F01);  // enable set/reset on all planes
         pc->Out16(0x3CE, 0x0500);  // set/reset colour 5
       }
+      pc->Out16(0x3C4, static_cast<uint16_t>(c.mapMask << 8 | 0x02));
     }
     block.WriteBlock(c.linear + 3, data.data(), data.size());
     for (size_t i = 0; i < data.size(); ++i) {
@@ -149,6 +152,15 @@ TEST(VgaRefresh, OnlyAChangedPictureIsScannedOutAgain) {
          pc.Out8(0x3C0, 0x03);
        },
        true},
+      {"the registers of a pixel plot",
+       [](Machine& pc) {
+         pc.Out16(0x3CE, 0x0F01);  // enable set/reset
+         pc.Out16(0x3CE, 0x0900);  // set/reset colour 9
+         pc.Out16(0x3CE, 0x4008);  // bit mask
+         pc.Out16(0x3CE, 0x0303);  // data rotate
+       },
+       false},
+      {"the graphics mode register", [](Machine& pc) { pc.Out16(0x3CE, 0x4005); }, true},
       {"the screen blanked for palette loading",
        [](Machine& pc) {
          pc.In8(0x3DA);

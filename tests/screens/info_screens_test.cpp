@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "browser/browser_session.h"
+#include "host/golden_frame.h"
 #include "machine/vga/vga.h"
+#include "numbered_name.h"
 #include "screens/slide.h"
 
 namespace zentil {
@@ -126,6 +129,11 @@ std::vector<uint8_t> TextMemory(size_t bytes) {
 
 uint8_t PresetRowScan(machine::Machine& pc) {
   return pc.vga().crtc().presetRowScan.presetRowScan();
+}
+
+// True once the information screen's values have faded in to their grey.
+std::function<bool()> ValuesFadedIn(BrowserSession& session) {
+  return [&session] { return Dac(session.pc(), 5) == DacEntry{40, 40, 40}; };
 }
 
 // One retrace, as the frame that the monitor shows then.
@@ -303,11 +311,7 @@ TEST(SauceInformation, SlidesUpFadesTheRecordInAndOutAndSlidesAwayEmpty) {
         opens = std::make_unique<OpenWatch>(session.pc());
       })
       .Keys("F7")
-      .Until(
-          [&] {
-            return Dac(session.pc(), 5) == DacEntry{40, 40, 40};
-          },
-          200)
+      .Until(ValuesFadedIn(session), 200)
       .Check([&] {
         EXPECT_EQ(Dac(session.pc(), 4), (DacEntry{21, 21, 21}));
         const char* labels[] = {"Filename.........", "SAUCE detection..", "SAUCE version....",
@@ -395,6 +399,29 @@ TEST(SauceInformation, SlidesUpFadesTheRecordInAndOutAndSlidesAwayEmpty) {
   EXPECT_EQ(after.value, (DacEntry{0, 0, 0}));
 }
 
+// The frame at full brightness, as the monitor shows it: the borders and title in their two
+// colours, the labels in dark grey and the values and comments in light grey.
+TEST(SauceInformation, FadedInFrameAsShown) {
+  TempFolder folder;
+  Record r = Titled("Golden Frame");
+  r.author = "tester";
+  r.group = "zentil";
+  r.comments = CommentLines(3);
+  folder.Write("GOLDEN.ANS", ArtWith(r, 2000));
+  BrowserSession session(folder);
+  machine::Frame frame;
+  session.UntilScanned()
+      .Keys("F7")
+      .Until(ValuesFadedIn(session), 200)
+      .Wait(2)
+      .Capture(&frame)
+      .Wait(1)
+      .Keys("Esc")
+      .Wait(95)
+      .Run();
+  testing::ExpectGoldenFrame(frame, "tests/screens/golden", "information");
+}
+
 // What the screen shows for each kind of entry, one entry after another down the list of a
 // folder: the folder entries, files with and without records of several types, a file removed
 // after the scan, and the drive.
@@ -460,11 +487,7 @@ TEST(SauceInformation, ShowsEachKindOfEntryAndOpensOnlyFiles) {
           opens->opened.clear();
         })
         .Keys("F7")
-        .Until(
-            [&] {
-              return Dac(session.pc(), 5) == DacEntry{40, 40, 40};
-            },
-            200)
+        .Until(ValuesFadedIn(session), 200)
         .Check([&] {
           EXPECT_EQ(ValueOf(0), e.name) << e.name;
           EXPECT_EQ(ValueOf(1), e.detection) << e.name;
@@ -506,7 +529,7 @@ TEST(SauceInformation, ShowsEachKindOfEntryAndOpensOnlyFiles) {
 TEST(SauceInformation, TheMarkerOfACutListShowsNoRecordAndOpensNothing) {
   TempFolder folder;
   for (int i = 0; i < 402; ++i)
-    folder.Write("F" + std::to_string(1000 + i) + ".TXT", Bytes(1));
+    folder.Write(test::NumberedName("F", 1000 + i, ".TXT"), Bytes(1));
   BrowserSession session(folder);
   std::unique_ptr<OpenWatch> opens;
   session.UntilScanned()
@@ -520,11 +543,7 @@ TEST(SauceInformation, TheMarkerOfACutListShowsNoRecordAndOpensNothing) {
         opens = std::make_unique<OpenWatch>(session.pc());
       })
       .Keys("F7")
-      .Until(
-          [&] {
-            return Dac(session.pc(), 5) == DacEntry{40, 40, 40};
-          },
-          200)
+      .Until(ValuesFadedIn(session), 200)
       .Check([&] {
         EXPECT_EQ(ValueOf(0), "");
         EXPECT_EQ(ValueOf(1), "Not found");

@@ -8,6 +8,7 @@
 
 #include "browser/browser_session.h"
 #include "machine/vga/vga.h"
+#include "numbered_name.h"
 #include "platform/keyboard.h"
 
 namespace zentil {
@@ -109,7 +110,7 @@ TEST(EntryActionFor, DrivesDirectoriesFilesAndEntriesWithoutAName) {
 // 29 files and drive C:, 30 entries.
 void ThirtyEntries(const TempFolder& folder) {
   for (int i = 0; i < 29; ++i)
-    folder.Write("F" + std::to_string(10 + i) + ".ANS", Bytes(10));
+    folder.Write(test::NumberedName("F", 10 + i, ".ANS"), Bytes(10));
 }
 
 ListPosition Position() {
@@ -409,7 +410,7 @@ TEST(RunBrowser, ADirectoryRemovedAfterTheScanListsTheCurrentDirectoryAgain) {
 TEST(RunBrowser, EnterOnAFileKeepsTheCursorAndTheScanGoesOnWhereItWas) {
   TempFolder folder;
   for (int i = 0; i < 40; ++i)
-    folder.Write("F" + std::to_string(10 + i) + ".ANS", WithSauce(Bytes(10), "T", "A"));
+    folder.Write(test::NumberedName("F", 10 + i, ".ANS"), WithSauce(Bytes(10), "T", "A"));
   BrowserSession session(folder);
   InstallKeyboardHook();  // the viewer reads its keys through the hook, as after start-up
   uint16_t before = 0;
@@ -459,7 +460,7 @@ TEST(RunBrowser, PreparesTheScreenBeforeTheFirstScanAndHidesTheCursor) {
 TEST(RunBrowser, EscEndsTheLoopAfterFinishingItsPass) {
   TempFolder folder;
   for (int i = 0; i < 40; ++i)
-    folder.Write("F" + std::to_string(10 + i) + ".ANS", Bytes(10));
+    folder.Write(test::NumberedName("F", 10 + i, ".ANS"), Bytes(10));
   BrowserSession session(folder);
   uint16_t before = 0;
   session.Until([] { return FileList.count > 0; }).Check([&] { before = FileList.sauceNext; });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "numbered_name.h"
 #include "viewer/load_session.h"
 
 namespace zentil {
@@ -217,13 +218,13 @@ TEST(Zeroing, CursorDownErasesTheStartOfEachLinePassedOverAndLandedOn) {
   s.Open(80);
   std::string doc;
   for (int i = 0; i < 10; ++i)
-    doc += "L" + std::to_string(i) + "\r\n";
+    doc += test::NumberedName("L", i, "\r\n");
   // From row 2 down three lines, each erasing 480 bytes: rows 3 to 7.
   doc += "\x1b[3;1H\x1b[3B\x1b[H\x1a";
   s.Load(doc);
   for (int row = 0; row < 10; ++row) {
     const bool erased = row >= 3 && row <= 7;
-    EXPECT_EQ(s.TextAt(row, 0, 2), erased ? ".." : "L" + std::to_string(row)) << row;
+    EXPECT_EQ(s.TextAt(row, 0, 2), erased ? ".." : test::NumberedName("L", row)) << row;
   }
 }
 
@@ -297,7 +298,7 @@ TEST(CanvasBlock, RowsPastTheEndOfTheBlockAreLostAndNotCounted) {
   s.Open(80, {}, 8);  // 8,192 bytes: 51 rows of 160, and part of a 52nd
   std::string doc;
   for (int i = 0; i < 60; ++i)
-    doc += "L" + std::to_string(i) + "\r\n";
+    doc += test::NumberedName("L", i, "\r\n");
   s.Load(doc + "\x1a");
   EXPECT_EQ(s.TextAt(50, 0, 3), "L50");
   EXPECT_EQ(s.canvas().usedRows, 51);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
+using zentil::host::kExitUsage;
 
 using zentil::host::ScriptSource;
 
@@ -57,16 +57,16 @@ bool LoadScripts(const std::vector<ScriptSource>& sources,
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const auto parsed = zentil::host::ParseHeadlessArgs(args);
-  if (!parsed.error.empty()) {
-    std::cerr << "zentil-headless: " << parsed.error << "\n" << zentil::host::HeadlessUsage();
-    return kExitUsage;
-  }
-  if (parsed.options.help) {
-    std::cout << zentil::host::HeadlessUsage();
+  auto parsed = zentil::host::ParseHeadlessArgs(args);
+  if (!parsed.output.empty()) {
+    std::cout << parsed.output;
     return 0;
   }
-  if (std::string e = zentil::host::CheckStartDirectory(parsed.options.run); !e.empty()) {
+  if (!parsed.error.empty()) {
+    std::cerr << "zentil-headless: " << parsed.error << "\n";
+    return kExitUsage;
+  }
+  if (std::string e = zentil::host::ResolveStartPath(parsed.options.run); !e.empty()) {
     std::cerr << "zentil-headless: " << e << "\n";
     return kExitUsage;
   }
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
                                     parsed.options.maxFrames, std::cout, std::cerr);
     const int exitCode =
         zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), host,
-                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
+                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
+                                 parsed.options.run.startEntry);
     host.ReportUnfinished();
     return exitCode;
   } catch (const std::exception& e) {

@@ -1,9 +1,19 @@
 #include "host/headless/options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <optional>
-#include <system_error>
+
+#include "machine/dos/directory.h"
+#include "zentil_version.h"
 
 namespace zentil::host {
 
@@ -11,6 +21,7 @@ namespace {
 
 // The XMS driver's size queries report kilobytes in 16 bits.
 constexpr uint64_t kMaxXmsKb = 65535;
+constexpr uint64_t kMaxFrames = 1'000'000'000;
 
 std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max) {
   uint64_t value = 0;
@@ -22,177 +33,195 @@ std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max) {
   return value;
 }
 
-// Walks a command line option by option. Handle() gets each option's name and, when it takes one,
-// its value; it returns an error text or empty.
-class ArgReader {
- public:
-  explicit ArgReader(std::span<const std::string_view> args) : args_(args) {}
-
-  template <typename TakesValue, typename Handle>
-  std::string Read(TakesValue takesValue, Handle handle) {
-    for (size_t i = 0; i < args_.size(); ++i) {
-      std::string_view arg = args_[i];
-      if (!arg.starts_with("--") || arg.size() == 2) {
-        return "unexpected argument '" + std::string(arg) + "'";
-      }
-      std::string_view name = arg;
-      std::optional<std::string_view> value;
-      if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      }
-      const std::optional<bool> needsValue = takesValue(name);
-      if (!needsValue)
-        return "unknown option '" + std::string(name) + "'";
-      if (*needsValue && !value) {
-        if (i + 1 >= args_.size())
-          return std::string(name) + " needs a value";
-        value = args_[++i];
-      }
-      if (!*needsValue && value)
-        return std::string(name) + " takes no value";
-      if (std::string error = handle(name, value.value_or("")); !error.empty())
-        return error;
-    }
-    return {};
-  }
-
- private:
-  std::span<const std::string_view> args_;
-};
-
-// The options both front ends share. Returns nullopt for a name that is not one of them.
-std::optional<std::string> HandleRunOption(std::string_view name, std::string_view value,
-                                           RunOptions& run) {
-  if (name == "--dir") {
-    if (value.empty())
-      return std::string("--dir needs a directory");
-    run.startDirectory = std::string(value);
-    return std::string();
-  }
-  if (name == "--xms") {
-    const std::optional<uint64_t> kb = ParseNumber(value, kMaxXmsKb);
-    if (!kb)
-      return "--xms needs a number of KB from 0 to 65535, not '" + std::string(value) + "'";
-    run.xmsKb = static_cast<uint32_t>(*kb);
-    return std::string();
-  }
-  return std::nullopt;
+// A check of a number option's text that says, in the program's words, what it needs.
+CLI::Validator NumberFrom(uint64_t min, uint64_t max, std::string need) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const std::optional<uint64_t> n = ParseNumber(text, max);
+        if (!n || *n < min)
+          return need + ", not '" + text + "'";
+        return {};
+      },
+      "");
 }
 
+// Help texts keep the option names and values in one column the width of a terminal.
+class Formatter : public CLI::Formatter {
+ public:
+  Formatter() { column_width(22); }
+};
+
 }  // namespace
+
+void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer) {
+  app.description(std::string(description));
+  app.footer(std::string(footer));
+  app.set_version_flag("--version", app.get_name() + " " + kVersion);
+  app.formatter(std::make_shared<Formatter>());
+  app.get_formatter()->label("OPTIONS", "OPTION");
+}
+
+void AddRunOptions(CLI::App& app, RunOptions& run) {
+  app.add_option("PATH", run.startDirectory,
+                 "a folder to start the browser in, or a file to open there at once "
+                 "(default: the current folder)")
+      ->type_name("");
+  app.add_option("--dir", run.startDirectory, "the same as PATH")
+      ->type_name("DIR")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text.empty() ? std::string("needs a folder or a file") : std::string();
+          },
+          ""));
+  app.add_option("--xms", run.xmsKb,
+                 "extended memory for the XMS driver, 0 to 65535 KB (0: no driver; default 65535)")
+      ->type_name("KB")
+      ->check(NumberFrom(0, kMaxXmsKb, "needs a number of KB from 0 to 65535"));
+}
+
+void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::string& error,
+               std::string& output) {
+  // CLI11 takes the arguments from the back of the vector.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+    // Said here rather than with CLI11's `excludes`, whose note would crowd the help text.
+    if (app.get_option_no_throw("--dir") != nullptr && app.count("--dir") > 0 &&
+        app.count("PATH") > 0) {
+      throw CLI::ValidationError("PATH", "give the start folder as PATH or with --dir, not both");
+    }
+  } catch (const CLI::CallForHelp&) {
+    output = app.help();
+  } catch (const CLI::CallForVersion& version) {
+    output = std::string(version.what()) + "\n";
+  } catch (const CLI::ParseError& wrong) {
+    error = wrong.what();
+    error += "\nRun '" + app.get_name() + " --help' to see the options.";
+  }
+}
 
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args) {
   ParsedArgs<HeadlessOptions> result;
   HeadlessOptions& o = result.options;
-  result.error = ArgReader(args).Read(
-      [](std::string_view name) -> std::optional<bool> {
-        if (name == "--help" || name == "--demo")
-          return false;
-        if (name == "--dir" || name == "--xms" || name == "--keys" || name == "--script" ||
-            name == "--max-frames") {
-          return true;
-        }
-        return std::nullopt;
-      },
-      [&](std::string_view name, std::string_view value) -> std::string {
-        if (std::optional<std::string> e = HandleRunOption(name, value, o.run))
-          return *e;
-        if (name == "--help") {
-          o.help = true;
-        } else if (name == "--demo") {
-          o.demo = true;
-        } else if (name == "--keys") {
-          o.scripts.push_back(ScriptSource{ScriptSource::Kind::kText, std::string(value)});
-        } else if (name == "--script") {
-          if (value.empty())
-            return "--script needs a file name, or - for standard input";
-          if (value == "-") {
-            o.scripts.push_back(ScriptSource{ScriptSource::Kind::kStandardInput, {}});
-          } else {
-            o.scripts.push_back(ScriptSource{ScriptSource::Kind::kFile, std::string(value)});
-          }
-        } else if (name == "--max-frames") {
-          const std::optional<uint64_t> n = ParseNumber(value, 1'000'000'000);
-          if (!n || *n == 0) {
-            return "--max-frames needs a number of frames above 0, not '" + std::string(value) +
-                   "'";
-          }
-          o.maxFrames = *n;
-        }
-        return {};
-      });
+  CLI::App app;
+  app.name("zentil-headless");
+  DescribeProgram(app, "Runs ZENTiL on a virtual clock, driven by a key script.",
+                  "Script commands, one per line or separated by ';' (write '\\;' for a "
+                  "semicolon):\n"
+                  "  wait N           let N frames pass\n"
+                  "  key NAME...      press and release each key in turn, a frame apart\n"
+                  "  hold NAME N      hold a key for N frames, with the keyboard's repeats\n"
+                  "  type TEXT        type the rest of the command, character by character\n"
+                  "  shot FILE.png    save the frame now shown\n"
+                  "  screen FILE.txt  save the text screen as UTF-8, one line per row\n"
+                  "  vram FILE        save the 32 KB of text memory at B800h\n"
+                  "  close            as closing the window (Esc until the program ends)\n"
+                  "Key names: Esc Enter Tab Backspace Space Up Down Left Right PgUp PgDn Home "
+                  "End Ins\n"
+                  "  Del F1..F12 NumLock KP0..KP9 KP. KP+ KP- KP* KP/ KPEnter Shift RShift Ctrl "
+                  "RCtrl\n"
+                  "  Alt RAlt CapsLock ScrollLock, or one printable character (shifted ones press "
+                  "Shift).\n"
+                  "The exit code is the program's; 124 when the frame limit is reached, 2 for a "
+                  "wrong\n"
+                  "command line or script, 1 when a capture cannot be written.");
+  AddRunOptions(app, o.run);
+  // The scripts run in the order given, --keys and --script mixed, so each one is taken as it
+  // is read.
+  app.add_option_function<std::string>(
+         "--keys",
+         [&o](const std::string& text) {
+           o.scripts.push_back(ScriptSource{ScriptSource::Kind::kText, text});
+         },
+         "a key script given on the command line")
+      ->type_name("SCRIPT")
+      ->trigger_on_parse();
+  app.add_option_function<std::string>(
+         "--script",
+         [&o](const std::string& file) {
+           if (file == "-") {
+             o.scripts.push_back(ScriptSource{ScriptSource::Kind::kStandardInput, {}});
+           } else {
+             o.scripts.push_back(ScriptSource{ScriptSource::Kind::kFile, file});
+           }
+         },
+         "a key script from FILE ('-': standard input)")
+      ->type_name("FILE")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text.empty() ? std::string("needs a file name, or - for standard input")
+                                : std::string();
+          },
+          ""))
+      ->trigger_on_parse();
+  app.add_option("--max-frames", o.maxFrames,
+                 "stop with exit code 124 after N frames (default 100000)")
+      ->type_name("N")
+      ->check(NumberFrom(1, kMaxFrames, "needs a number of frames above 0"));
+  app.add_flag("--demo", o.demo, "run the text mode demonstration instead of the program");
+  ParseWith(app, args, result.error, result.output);
   return result;
 }
 
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args) {
   ParsedArgs<WindowOptions> result;
   WindowOptions& o = result.options;
-  result.error = ArgReader(args).Read(
-      [](std::string_view name) -> std::optional<bool> {
-        if (name == "--help" || name == "--demo")
-          return false;
-        if (name == "--dir" || name == "--xms")
-          return true;
-        return std::nullopt;
-      },
-      [&](std::string_view name, std::string_view value) -> std::string {
-        if (std::optional<std::string> e = HandleRunOption(name, value, o.run))
-          return *e;
-        if (name == "--help")
-          o.help = true;
-        if (name == "--demo")
-          o.demo = true;
-        return {};
-      });
+  CLI::App app;
+  app.name("zentil");
+  DescribeProgram(
+      app, "Browses and shows BBS text-mode art (ANSI, ASCII, BIN) in a window.",
+      "Keys of the window: Alt+Enter toggles full screen; F12 saves the frame shown as a PNG in\n"
+      "$XDG_PICTURES_DIR/zentil (else ~/Pictures/zentil). Closing the window ends the program,\n"
+      "closing it again ends it at once. The program's own keys: F1 in the browser.\n"
+      "Environment: ZENTIL_XMS_KB sizes the XMS driver as --xms does, ZENTIL_PRESENTER\n"
+      "chooses as --presenter does (the options win).\n"
+      "Exit codes: the program's (0 after a normal exit, 4 without XMS); 1 when no window can\n"
+      "be opened; 2 for a wrong command line or a PATH that cannot be read.");
+  AddRunOptions(app, o.run);
+  app.add_flag("--demo", o.demo, "run the text mode demonstration instead of the program");
+  app.add_option("--presenter", o.presenter,
+                 "how frames reach the window: gpu (SDL's renderer), cpu (drawn by the program), "
+                 "auto (default: cpu where the renderer is a software one)")
+      ->type_name("WAY");
+  ParseWith(app, args, result.error, result.output);
   return result;
 }
 
-std::string HeadlessUsage() {
-  return "usage: zentil-headless [--dir DIR] [--xms KB] [--keys SCRIPT | --script FILE]...\n"
-         "                       [--max-frames N] [--demo]\n"
-         "Runs ZENTiL on a virtual clock, driven by a key script.\n"
-         "\n"
-         "  --dir DIR        start directory (default: the current one)\n"
-         "  --xms KB         extended memory, 0 to 65535 KB (0: no XMS driver; default 65535)\n"
-         "  --keys SCRIPT    a key script given on the command line\n"
-         "  --script FILE    a key script from FILE ('-': standard input)\n"
-         "  --max-frames N   stop with exit code 124 after N frames (default 100000)\n"
-         "  --demo           run the text mode demonstration instead of the program\n"
-         "\n"
-         "Script commands, one per line or separated by ';' (write '\\;' for a semicolon):\n"
-         "  wait N           let N frames pass\n"
-         "  key NAME...      press and release each key in turn, a frame apart\n"
-         "  hold NAME N      hold a key for N frames, with the keyboard's repeats\n"
-         "  type TEXT        type the rest of the command, character by character\n"
-         "  shot FILE.png    save the frame now shown\n"
-         "  screen FILE.txt  save the text screen as UTF-8, one line per row\n"
-         "  vram FILE        save the 32 KB of text memory at B800h\n"
-         "  close            as closing the window (Esc until the program ends)\n"
-         "Key names: Esc Enter Tab Backspace Space Up Down Left Right PgUp PgDn Home End Ins\n"
-         "  Del F1..F12 NumLock KP0..KP9 KP. KP+ KP- KP* KP/ KPEnter Shift RShift Ctrl RCtrl\n"
-         "  Alt RAlt CapsLock ScrollLock, or one printable character (shifted ones press Shift).\n"
-         "The exit code is the program's; 124 when the frame limit is reached, 2 for a wrong\n"
-         "command line or script, 1 when a capture cannot be written.\n";
-}
-
-std::string WindowUsage() {
-  return "usage: zentil [--dir DIR] [--xms KB] [--demo]\n"
-         "Shows ZENTiL in a window. Alt+Enter toggles full screen; closing the window ends the\n"
-         "program, closing it again ends it at once.\n"
-         "\n"
-         "  --dir DIR   start directory (default: the current one)\n"
-         "  --xms KB    extended memory, 0 to 65535 KB (0: no XMS driver; default 65535)\n"
-         "  --demo      run the text mode demonstration instead of the program\n";
-}
-
-std::string CheckStartDirectory(const RunOptions& options) {
+std::string ResolveStartPath(RunOptions& options) {
+  namespace fs = std::filesystem;
   if (options.startDirectory.empty())
     return {};
-  std::error_code ec;
-  if (!std::filesystem::is_directory(options.startDirectory, ec)) {
-    return "not a directory: " + options.startDirectory;
+  const std::string given = options.startDirectory;
+  struct stat st {};
+  if (::stat(given.c_str(), &st) != 0)
+    return "cannot open " + given + ": " + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) {
+    // The browser lists the folder and moves into it: both need read and search permission.
+    if (::access(given.c_str(), R_OK | X_OK) != 0)
+      return "cannot read the folder " + given + ": " + std::strerror(errno);
+    return {};
   }
+  if (!S_ISREG(st.st_mode))
+    return "cannot open " + given + ": neither a folder nor a regular file";
+  // Opened without blocking and closed again at once, only to learn that it can be read.
+  const int fd = ::open(given.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return "cannot read " + given + ": " + std::strerror(errno);
+  ::close(fd);
+
+  const fs::path file = fs::absolute(given).lexically_normal();
+  const std::string folder = file.parent_path().string();
+  const std::string hostName = file.filename().string();
+  if (::access(folder.c_str(), R_OK | X_OK) != 0)
+    return "cannot read the folder of " + given + ": " + std::strerror(errno);
+  // The DOS name is the alias DOS gives the file in its folder, from the same listing DOS reads.
+  machine::DirectoryCache cache;
+  const std::shared_ptr<const machine::DirectoryNames> names = cache.Names(folder);
+  const std::string* dosName = names ? names->FindDos(hostName) : nullptr;
+  if (dosName == nullptr || dosName->empty())
+    return "cannot open " + given + ": the file has no DOS name in its folder";
+  options.startDirectory = folder;
+  options.startEntry = *dosName;
   return {};
 }
 

@@ -1,7 +1,8 @@
-// The command lines of the two front ends.
+// The command lines of the front ends, read with CLI11.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,7 +10,14 @@
 
 #include "host/headless/runner.h"
 
+namespace CLI {
+class App;
+}
+
 namespace zentil::host {
+
+// Exit code of every front end for a command line it cannot take.
+inline constexpr int kExitUsage = 2;
 
 // Where a piece of key script comes from.
 struct ScriptSource {
@@ -24,38 +32,50 @@ struct HeadlessOptions {
   bool demo = false;                  // run the text mode demonstration instead of the program
   std::vector<ScriptSource> scripts;  // run one after the other, in the order given
   uint64_t maxFrames = 100'000;
-  bool help = false;
 };
 
 struct WindowOptions {
   RunOptions run;
   bool demo = false;
-  bool help = false;
+  std::optional<std::string> presenter;  // --presenter as given, for the window to judge
 };
 
-// The result of reading a command line: the options, or what is wrong with it.
+// The result of reading a command line. A front end prints `output` on standard output and ends
+// with 0 when it is not empty (--help, --version); prints `error` on standard error and ends with
+// kExitUsage when that is not empty; otherwise it runs with `options`.
 template <typename Options>
 struct ParsedArgs {
   Options options;
   std::string error;
+  std::string output;
 };
 
 // `args` are the arguments after the program name. Options take their value as the next
-// argument or after '=' (`--dir=/art`).
-//   --dir DIR        start directory (default: the current one)
+// argument or after '=' (`--dir=/art`); PATH may come anywhere, or after `--`.
+//   [PATH]           a folder to start in, or a file to open there (default: the current folder)
+//   --dir DIR        the same as PATH
 //   --xms KB         extended memory for the XMS driver, 0 to 65535 (0: no driver)
 //   --keys SCRIPT    key script given inline (headless)
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
 //   --demo           run the text mode demonstration instead of the program
-//   --help
+//   --presenter WAY  how the window draws frames: auto, gpu or cpu (window)
+//   --help, --version
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args);
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args);
 
-std::string HeadlessUsage();
-std::string WindowUsage();
+// For every front end's command line: the program name, what it does, --help and --version, and
+// the footer (keys, environment, exit codes) that --help shows after the options.
+void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer);
+// The options of RunOptions: PATH, --dir and --xms.
+void AddRunOptions(CLI::App& app, RunOptions& run);
+// Reads `args` with `app`; fills `error` or `output` as described at ParsedArgs.
+void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::string& error,
+               std::string& output);
 
-// Checks that `options.startDirectory` names a directory; returns an error text or empty.
-std::string CheckStartDirectory(const RunOptions& options);
+// Checks what PATH or --dir named, before any machine starts. A folder is taken as it is; a file
+// becomes its folder as `startDirectory` and its DOS name in that folder as `startEntry`. Returns
+// an error text (the path and the reason), or empty.
+std::string ResolveStartPath(RunOptions& options);
 
 }  // namespace zentil::host

@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "platform/pc.h"
 #include "shell/main_program.h"
+#include "state/start_entry.h"
 
 namespace zentil::host {
 
@@ -19,13 +20,18 @@ machine::MachineConfig MakeMachineConfig(const RunOptions& options) {
   while (path.size() > 1 && path.back() == '/')
     path.pop_back();
   config.startDirectory = path;
-  config.rootPath = "/";
+  // Assigned as a string, not a literal: GCC 12 at -O3 reports a false overlap (-Wrestrict) in
+  // the copy inlined from assigning a literal.
+  config.rootPath = std::string(1, '/');
   config.xmsKb = options.xmsKb;
   config.commandLine = "zentil";
+  if (!options.startEntry.empty())
+    config.commandLine.append(1, ' ').append(options.startEntry);
   return config;
 }
 
-int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry) {
+int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
+               std::string_view startEntry) {
   machine::Machine pc(config, host);
   AttachMachine(&pc);
   // Detach on every way out, so no platform unit keeps a machine that is gone.
@@ -33,6 +39,8 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
     ~Detach() { AttachMachine(nullptr); }
   } detach;
   try {
+    // Every run starts with it set, so that no earlier run's file is opened again.
+    zentil::startEntry = PString<13>(startEntry);
     ShowStartPrompt(pc, config.commandLine);
     entry();
     return 0;
@@ -44,7 +52,7 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
 }
 
 int RunProgram(const RunOptions& options, machine::Host& host) {
-  return RunProgram(MakeMachineConfig(options), host, &ProgramMain);
+  return RunProgram(MakeMachineConfig(options), host, &ProgramMain, options.startEntry);
 }
 
 }  // namespace zentil::host

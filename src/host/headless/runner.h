@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "machine/config.h"
 #include "machine/host.h"
@@ -19,10 +20,11 @@ struct HostStop {
 struct RunOptions {
   std::string startDirectory;  // empty: the current directory
   uint32_t xmsKb = 65535;      // 0: no XMS driver
+  std::string startEntry;      // DOS name of a file in it to open at once; empty: none
 };
 
 // The machine a run uses: the start directory made absolute, C: on the host's root, and the
-// command line a DOS prompt would have shown.
+// command line a DOS prompt would have shown ("zentil", or "zentil ART.ANS" with a start entry).
 machine::MachineConfig MakeMachineConfig(const RunOptions& options);
 
 using ProgramEntry = void (*)();
@@ -30,7 +32,9 @@ using ProgramEntry = void (*)();
 // Builds the machine, attaches it for the platform units, runs `entry` and detaches again.
 // Returns the program's exit code: the one given to the DOS terminate service, 0 when the program
 // returns by itself (as a DOS program's return ends it with code 0), or a HostStop's code.
-int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry);
+// `startEntry` is the file the browser opens at once (see state/start_entry.h).
+int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
+               std::string_view startEntry = {});
 
 // The same with the program itself.
 int RunProgram(const RunOptions& options, machine::Host& host);

@@ -9,6 +9,7 @@
 
 #include "host/headless/options.h"
 #include "host/headless/runner.h"
+#include "host/sdl/presenter_choice.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/xms_environment.h"
 #include "shell/demo.h"
@@ -17,35 +18,42 @@
 namespace {
 
 constexpr int kExitNoWindow = 1;
-constexpr int kExitUsage = 2;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   auto parsed = zentil::host::ParseWindowArgs(args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "zentil: %s\n%s", parsed.error.c_str(),
-                 zentil::host::WindowUsage().c_str());
-    return kExitUsage;
-  }
-  if (parsed.options.help) {
-    std::fputs(zentil::host::WindowUsage().c_str(), stdout);
+  if (!parsed.output.empty()) {
+    std::fputs(parsed.output.c_str(), stdout);
     return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "zentil: %s\n", parsed.error.c_str());
+    return zentil::host::kExitUsage;
   }
   if (std::string e = zentil::host::ApplyXmsEnvironment(
           std::getenv(zentil::host::kXmsEnvironmentVariable), args, parsed.options.run);
       !e.empty()) {
     std::fprintf(stderr, "zentil: %s\n", e.c_str());
-    return kExitUsage;
+    return zentil::host::kExitUsage;
   }
-  if (std::string e = zentil::host::CheckStartDirectory(parsed.options.run); !e.empty()) {
+  if (std::string e = zentil::host::ResolveStartPath(parsed.options.run); !e.empty()) {
     std::fprintf(stderr, "zentil: %s\n", e.c_str());
-    return kExitUsage;
+    return zentil::host::kExitUsage;
+  }
+
+  zentil::host::PresenterRequest presenter = zentil::host::PresenterRequest::kAuto;
+  if (std::string e = zentil::host::ResolvePresenterRequest(
+          parsed.options.presenter, std::getenv(zentil::host::kPresenterEnvironmentVariable),
+          presenter);
+      !e.empty()) {
+    std::fprintf(stderr, "zentil: %s\n", e.c_str());
+    return zentil::host::kExitUsage;
   }
 
   std::string error;
-  std::unique_ptr<zentil::host::SdlHost> host = zentil::host::SdlHost::Open(error);
+  std::unique_ptr<zentil::host::SdlHost> host = zentil::host::SdlHost::Open(presenter, error);
   if (!host) {
     std::fprintf(stderr, "zentil: cannot open a window: %s\n", error.c_str());
     return kExitNoWindow;
@@ -53,7 +61,8 @@ int main(int argc, char** argv) {
   try {
     const int exitCode =
         zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), *host,
-                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
+                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
+                                 parsed.options.run.startEntry);
     host.reset();
     return exitCode;
   } catch (const std::exception& e) {

@@ -8,9 +8,12 @@
 
 #include "host/headless/console.h"
 #include "host/headless/runner.h"
+#include "host/sdl/capture.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/layout.h"
 #include "host/sdl/pacer.h"
+#include "host/sdl/renderer_probe.h"
+#include "host/sdl/window_size.h"
 #include "machine/bios/bda.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
@@ -24,6 +27,10 @@ using Clock = std::chrono::steady_clock;
 // The monitor picture the window starts from: a 640-pixel-wide frame at 4:3.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
+
+// How long the child that finds out the renderer may take; it starts SDL's video and OpenGL, which
+// on a software rasteriser compiles its first shaders.
+constexpr int kProbeTimeoutMs = 5000;
 
 // The BIOS keyboard flag for Num Lock in the shift flags at 0417h.
 constexpr uint8_t kNumLockFlag = 0x20;
@@ -68,21 +75,56 @@ bool InitVideo(std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::Open(std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::Open(PresenterRequest request, std::string& error) {
   std::unique_ptr<SdlHost> host(new SdlHost());
-  if (!host->Create(error))
+  if (!host->Create(request, error))
     return nullptr;
   return host;
 }
 
-bool SdlHost::Create(std::string& error) {
-  if (!InitVideo(error))
-    return false;
-  int scale = 1;
-  SDL_Rect desktop;
-  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
-    scale = InitialScale(desktop.w, desktop.h, kPictureWidth, kPictureHeight);
+bool SdlHost::Create(PresenterRequest request, std::string& error) {
+  // The choice for the user: where the renderer SDL gives is a software one, frames are drawn on
+  // the CPU. Which it is shows only once one is made, and a child process makes it.
+  Presenter presenter = request == PresenterRequest::kCpu ? Presenter::kCpu : Presenter::kGpu;
+  std::optional<RendererDescription> probed;
+  if (request == PresenterRequest::kAuto) {
+    probed = ProbeRendererInChild(&InitVideo, kProbeTimeoutMs);
+    if (probed)
+      presenter = ChoosePresenter(request, probed->Facts());
   }
+  if (!InitVideo(error) || !CreateWindow(error))
+    return false;
+  if (presenter == Presenter::kGpu) {
+    if (!CreateRenderer(error))
+      return false;
+    if (request != PresenterRequest::kAuto || probed)
+      return true;
+    // No answer from the child: the renderer made here says what it is. A software rasteriser's
+    // threads stay, idle, but the frames no longer go through them.
+    if (ChoosePresenter(request, DescribeRenderer(renderer_).Facts()) == Presenter::kGpu)
+      return true;
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  std::string why;
+  cpu_ = CpuPresenter::Open(window_, why);
+  if (cpu_ != nullptr)
+    return true;
+  if (request == PresenterRequest::kCpu) {
+    std::fprintf(stderr,
+                 "zentil: the CPU presenter cannot draw into this window (%s); frames go "
+                 "through SDL's renderer\n",
+                 why.c_str());
+  }
+  return CreateRenderer(error);
+}
+
+bool SdlHost::CreateWindow(std::string& error) {
+  int scale = 1;
+  SDL_Rect desktop{};
+  const bool haveDesktop = SDL_GetDisplayUsableBounds(0, &desktop) == 0;
+  if (haveDesktop)
+    scale = WindowScale(desktop.w, desktop.h, kUsualWindowFrame, kPictureWidth, kPictureHeight);
   window_ = SDL_CreateWindow("ZENTiL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kPictureWidth * scale, kPictureHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -90,7 +132,23 @@ bool SdlHost::Create(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  // Where the window manager already says what frame it drew, a window that would not fit with
+  // it is made smaller. (A frame of zeros may only mean that it has not said yet, so the window
+  // is never made larger.)
+  WindowFrame frame;
+  if (haveDesktop && SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                              &frame.right) == 0) {
+    const int fitting = WindowScale(desktop.w, desktop.h, frame, kPictureWidth, kPictureHeight);
+    if (fitting < scale) {
+      SDL_SetWindowSize(window_, kPictureWidth * fitting, kPictureHeight * fitting);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
+  return true;
+}
+
+bool SdlHost::CreateRenderer(std::string& error) {
   // No vertical sync: presenting must never block, because the machine's own clock decides when
   // frames come, and it may not wait on the host's monitor.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -247,6 +305,12 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
     needsRedraw_ = true;
     return;
   }
+  if (scancode == SDL_SCANCODE_F12) {
+    // The capture key belongs to the window, like Alt+Enter: the PC never hears of it.
+    if (down && haveFrame_)
+      CaptureFrameKey(shown_);
+    return;
+  }
   const machine::PcKey key = PcKeyForScancode(scancode);
   if (key == machine::PcKey::kNone)
     return;
@@ -320,6 +384,10 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
 
 void SdlHost::Draw() {
   needsRedraw_ = false;
+  if (cpu_ != nullptr) {
+    cpu_->Present(shown_);
+    return;
+  }
   const int fw = shown_.width;
   const int fh = shown_.height;
   if (frameTexture_ == nullptr) {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "host/headless/closing.h"
+#include "host/sdl/cpu_presenter.h"
 #include "host/sdl/pacer.h"
+#include "host/sdl/presenter_choice.h"
 #include "host/sdl/square_wave.h"
 #include "machine/host.h"
 
@@ -22,8 +24,9 @@ namespace zentil::host {
 class SdlHost final : public machine::Host {
  public:
   // Opens the window, and the sound when there is a sound device (without one the bell is
-  // silent). Returns null, with the reason in `error`, when no window can be opened.
-  static std::unique_ptr<SdlHost> Open(std::string& error);
+  // silent), presenting frames as `request` asks. Returns null, with the reason in `error`, when
+  // no window can be opened.
+  static std::unique_ptr<SdlHost> Open(PresenterRequest request, std::string& error);
   // Restores the desktop: leaves full screen, closes the window and the sound.
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -39,7 +42,9 @@ class SdlHost final : public machine::Host {
 
  private:
   SdlHost() = default;
-  bool Create(std::string& error);
+  bool Create(PresenterRequest request, std::string& error);
+  bool CreateWindow(std::string& error);
+  bool CreateRenderer(std::string& error);
   void Handle(machine::Machine& machine, const SDL_Event& event);
   void HandleKey(machine::Machine& machine, const SDL_Event& event);
   void ReleaseAllKeys(machine::Machine& machine);
@@ -50,6 +55,7 @@ class SdlHost final : public machine::Host {
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
 
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<CpuPresenter> cpu_;  // set when frames go through the CPU path
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frameTexture_ = nullptr;   // the frame as scanned out
   SDL_Texture* scaledTexture_ = nullptr;  // the frame enlarged by whole factors, for smoothing

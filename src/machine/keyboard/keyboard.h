@@ -67,9 +67,11 @@ class Keyboard final : public PortDevice {
   TimedEvent transfer_;
   TimedEvent repeat_;
 
-  std::deque<uint8_t> pending_;   // bytes not yet sent to the controller
-  size_t answersPending_ = 0;     // of which the first ones are answers to commands
-  uint8_t output_ = 0;            // the controller's output buffer (port 60h)
+  std::deque<uint8_t> pending_;  // bytes not yet sent to the controller
+  size_t answersPending_ = 0;    // of which the first ones are answers to commands
+  // The controller's output buffer (port 60h). A keyboard ends its power-on self test by sending
+  // AAh, so that is the last byte a program finds there before the first key.
+  uint8_t output_ = 0xAA;
   bool outputFull_ = false;       // status register (port 64h) bit 0
   bool interfaceEnabled_ = true;  // controller commands ADh / AEh
   bool scanning_ = true;          // keyboard commands F5h / F4h

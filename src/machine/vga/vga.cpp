@@ -127,7 +127,7 @@ uint8_t Vga::PortRead(uint16_t port) {
       return misc_.raw;
     case 0x3CE:
       return gc_.index;
-    case 0x3CF:
+    case 0x3CF:  // only 05h and 06h arrive here (PortWrite)
       return gc_.ReadData();
     case 0x3B4:
     case 0x3D4:
@@ -163,6 +163,18 @@ uint8_t Vga::PortRead(uint16_t port) {
 }
 
 void Vga::PortWrite(uint16_t port, uint8_t value) {
+  // The graphics controller's registers decide how CPU accesses reach the planes; of them only
+  // the graphics mode (05h) and miscellaneous (06h) registers take part in the scan-out. A
+  // 16-colour picture drawn pixel by pixel writes three of the others for every pixel, so they
+  // go straight in.
+  if (port == 0x3CE) {
+    gc_.index = value;
+    return;
+  }
+  if (port == 0x3CF && gc_.index != 0x05 && gc_.index != 0x06) {
+    gc_.WriteData(value);
+    return;
+  }
   // Programs write the same scroll and palette registers every frame; only a register or a colour
   // that takes another value changes the picture. Index writes only select a register.
   if (port == 0x3C9) {
@@ -203,7 +215,7 @@ uint8_t Vga::PictureRegister(uint16_t port) const {
       return seq_.ReadData();
     case 0x3C6:
       return dac_.pelMask;
-    case 0x3CF:
+    case 0x3CF:  // only 05h and 06h arrive here (PortWrite)
       return gc_.ReadData();
     case 0x3B5:
     case 0x3D5:
@@ -396,12 +408,29 @@ void Vga::WriteBlock(uint32_t offset, const uint8_t* data, size_t count) {
   const bool mapped = count > 0 && MapCpuAddress(offset, &first) &&
                       MapCpuAddress(static_cast<uint32_t>(offset + count - 1), &last) &&
                       last - first == count - 1;
-  if (!mapped || !PlainWrites() || seq_.memoryMode.chain4()) {
+  if (!mapped || !PlainWrites()) {
     for (size_t i = 0; i < count; ++i)
       MemWrite(static_cast<uint32_t>(offset + i), data[i]);
     return;
   }
   const uint8_t mapMask = seq_.mapMask.planes();
+  if (seq_.memoryMode.chain4()) {
+    // Mode 13h: address a reaches plane a mod 4 at a with its two low bits cleared. A row of
+    // pixels moved into the screen is the common case.
+    uint8_t differ = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t a = first + static_cast<uint32_t>(i);
+      const uint32_t plane = a & 3u;
+      if (((mapMask >> plane) & 1u) == 0)
+        continue;
+      uint8_t& cell = planes_[plane][(a & ~3u) & (kPlaneSize - 1)];
+      differ = static_cast<uint8_t>(differ | (cell ^ data[i]));
+      cell = data[i];
+    }
+    if (differ != 0)
+      pictureChanged_ = true;
+    return;
+  }
   const bool oddEven = !seq_.memoryMode.oddEvenDisabled();
   for (size_t i = 0; i < count; ++i) {
     const uint32_t a = first + static_cast<uint32_t>(i);

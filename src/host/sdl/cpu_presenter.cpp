@@ -1,0 +1,146 @@
+#include "host/sdl/cpu_presenter.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace zentil::host {
+
+bool FrameScaler::Supports(uint32_t pixelFormat) {
+  if (SDL_ISPIXELFORMAT_INDEXED(pixelFormat) || SDL_ISPIXELFORMAT_FOURCC(pixelFormat))
+    return false;
+  const int bytes = SDL_BYTESPERPIXEL(pixelFormat);
+  return bytes == 2 || bytes == 4;
+}
+
+void FrameScaler::Prepare(const machine::Frame& frame, const SDL_Surface& surface) {
+  const SDL_PixelFormat& f = *surface.format;
+  if (f.format != pixelFormat_) {
+    pixelFormat_ = f.format;
+    // What SDL_MapRGB does for a packed format, once for every channel value.
+    for (uint32_t v = 0; v < 256; ++v) {
+      red_[v] = (((v >> f.Rloss) << f.Rshift) & f.Rmask) | f.Amask;
+      green_[v] = ((v >> f.Gloss) << f.Gshift) & f.Gmask;
+      blue_[v] = ((v >> f.Bloss) << f.Bshift) & f.Bmask;
+    }
+  }
+  if (frame.width == frameWidth_ && frame.height == frameHeight_ && surface.w == surfaceWidth_ &&
+      surface.h == surfaceHeight_) {
+    return;
+  }
+  frameWidth_ = frame.width;
+  frameHeight_ = frame.height;
+  surfaceWidth_ = surface.w;
+  surfaceHeight_ = surface.h;
+  placement_ = PlaceFrame(surface.w, surface.h, frame.width, frame.height);
+  const Placement& p = placement_;
+  columns_.resize(static_cast<size_t>(p.width));
+  for (int x = 0; x < p.width; ++x)
+    columns_[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * frame.width / p.width);
+  rows_.resize(static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y)
+    rows_[static_cast<size_t>(y)] = static_cast<int>(int64_t{y} * frame.height / p.height);
+  line_.resize(static_cast<size_t>(frame.width));
+}
+
+bool FrameScaler::Draw(const machine::Frame& frame, SDL_Surface& surface) {
+  if (!Supports(surface.format->format))
+    return false;
+  Prepare(frame, surface);
+  const Placement& p = placement_;
+  // The border: black above, below, left and right of the picture.
+  const uint32_t black = Convert(0);
+  const SDL_Rect border[4] = {
+      {0, 0, surface.w, p.y},
+      {0, p.y + p.height, surface.w, surface.h - p.y - p.height},
+      {0, p.y, p.x, p.height},
+      {p.x + p.width, p.y, surface.w - p.x - p.width, p.height},
+  };
+  for (const SDL_Rect& r : border) {
+    if (r.w > 0 && r.h > 0)
+      SDL_FillRect(&surface, &r, black);
+  }
+  if (p.width <= 0 || p.height <= 0)
+    return true;
+  const bool locked = SDL_MUSTLOCK(&surface);
+  if (locked && SDL_LockSurface(&surface) != 0)
+    return true;
+  if (surface.format->BytesPerPixel == 4) {
+    DrawPicture<uint32_t>(frame, surface);
+  } else {
+    DrawPicture<uint16_t>(frame, surface);
+  }
+  if (locked)
+    SDL_UnlockSurface(&surface);
+  return true;
+}
+
+// Each frame row is converted once; picture rows that show the same frame row as the one above
+// are copies of it.
+template <typename Pixel>
+void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface) {
+  const Placement& p = placement_;
+  const size_t fw = static_cast<size_t>(frame.width);
+  const size_t rowBytes = static_cast<size_t>(p.width) * sizeof(Pixel);
+  const int factor = p.width % frame.width == 0 ? p.width / frame.width : 0;
+  uint8_t* const picture = static_cast<uint8_t*>(surface.pixels) +
+                           static_cast<ptrdiff_t>(p.y) * surface.pitch +
+                           static_cast<ptrdiff_t>(p.x) * static_cast<ptrdiff_t>(sizeof(Pixel));
+  int shownRow = -1;
+  for (int y = 0; y < p.height; ++y) {
+    uint8_t* const row = picture + static_cast<ptrdiff_t>(y) * surface.pitch;
+    const int source = rows_[static_cast<size_t>(y)];
+    if (source == shownRow) {
+      std::memcpy(row, row - surface.pitch, rowBytes);
+      continue;
+    }
+    shownRow = source;
+    const uint32_t* in = &frame.rgba[static_cast<size_t>(source) * fw];
+    for (size_t x = 0; x < fw; ++x)
+      line_[x] = Convert(in[x]);
+    auto* out = reinterpret_cast<Pixel*>(row);
+    if (factor == 1) {
+      for (size_t x = 0; x < fw; ++x)
+        out[x] = static_cast<Pixel>(line_[x]);
+    } else if (factor > 1) {
+      for (size_t x = 0; x < fw; ++x) {
+        const auto pixel = static_cast<Pixel>(line_[x]);
+        for (int k = 0; k < factor; ++k)
+          *out++ = pixel;
+      }
+    } else {
+      for (int x = 0; x < p.width; ++x)
+        out[x] = static_cast<Pixel>(line_[static_cast<size_t>(columns_[static_cast<size_t>(x)])]);
+    }
+  }
+}
+
+std::unique_ptr<CpuPresenter> CpuPresenter::Open(SDL_Window* window, std::string& error) {
+  // Left to itself, SDL would back the window's surface with a texture of its accelerated
+  // renderer, which on these displays is the software rasteriser this path is there to avoid.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  if (!FrameScaler::Supports(surface->format->format)) {
+    error = std::string("the window's pixel format ") +
+            SDL_GetPixelFormatName(surface->format->format) + " is not one the host draws";
+    return nullptr;
+  }
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window);
+  return std::unique_ptr<CpuPresenter>(new CpuPresenter(window));
+}
+
+void CpuPresenter::Present(const machine::Frame& frame) {
+  // The surface is made again by SDL when the window's size changes; asking for it every time
+  // is how that is seen.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || !scaler_.Draw(frame, *surface))
+    return;
+  SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace zentil::host

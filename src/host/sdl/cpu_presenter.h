@@ -1,0 +1,73 @@
+// The window's CPU path: frames drawn by the host into the window's own surface, for displays
+// without a graphics processor, where SDL's renderer would scale every frame through a software
+// rasteriser on a dozen threads. The picture is placed as the renderer places it (the 4:3 shape,
+// whole multiples where they fit); each window pixel is the frame pixel its row and column map
+// to, with no smoothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sdl/layout.h"
+#include "machine/host.h"
+
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace zentil::host {
+
+// Scales frames into a surface of packed RGB pixels, 2 or 4 bytes each (every format a window
+// surface has on a true-colour display). The tables and maps it needs are made again only when
+// the surface's format or size or the frame's size change, so drawing a frame allocates nothing.
+class FrameScaler {
+ public:
+  // Draws `frame` into `surface`: the picture at its placement, black around it. Returns false,
+  // drawing nothing, when the surface's format is not one it writes.
+  bool Draw(const machine::Frame& frame, SDL_Surface& surface);
+
+  // Whether it can write pixels of `pixelFormat` (an SDL_PIXELFORMAT_* value).
+  static bool Supports(uint32_t pixelFormat);
+
+ private:
+  void Prepare(const machine::Frame& frame, const SDL_Surface& surface);
+  uint32_t Convert(uint32_t rgba) const {
+    return red_[rgba & 0xFFu] | green_[(rgba >> 8) & 0xFFu] | blue_[(rgba >> 16) & 0xFFu];
+  }
+  template <typename Pixel>
+  void DrawPicture(const machine::Frame& frame, SDL_Surface& surface);
+
+  // The surface's pixel for each frame channel value; the red table carries the opaque alpha.
+  std::array<uint32_t, 256> red_{};
+  std::array<uint32_t, 256> green_{};
+  std::array<uint32_t, 256> blue_{};
+  uint32_t pixelFormat_ = 0;
+
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
+  Placement placement_;
+  std::vector<int> columns_;    // the frame column of each picture column
+  std::vector<int> rows_;       // the frame row of each picture row
+  std::vector<uint32_t> line_;  // one frame row in the surface's format
+};
+
+class CpuPresenter {
+ public:
+  // Returns null, with the reason in `error`, when the window has no surface the host can draw
+  // into (a display that offers none, or one with a palette).
+  static std::unique_ptr<CpuPresenter> Open(SDL_Window* window, std::string& error);
+
+  // Draws `frame` into the window and shows it.
+  void Present(const machine::Frame& frame);
+
+ private:
+  explicit CpuPresenter(SDL_Window* window) : window_(window) {}
+  SDL_Window* window_;
+  FrameScaler scaler_;
+};
+
+}  // namespace zentil::host

@@ -1,0 +1,105 @@
+// The information screen's values for every piece of the shared corpus, against its manifest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/machine.h"
+#include "platform/drives.h"
+#include "platform/pc.h"
+#include "screens/info_screens.h"
+
+namespace zentil {
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
+// The name the manifest gives a record's type, as the screen names it.
+std::string ScreenTypeName(const std::string& dataType, const std::string& fileType) {
+  if (dataType == "0")
+    return "None";
+  if (dataType == "5")
+    return "Binary";
+  if (dataType == "6")
+    return "XBin";
+  if (dataType == "1") {
+    const char* names[] = {"ASCii", "ANSi", "ANSiMation"};
+    const int type = std::stoi(fileType);
+    return type <= 2 ? names[type] : "";
+  }
+  return "";
+}
+
+TEST(InformationCorpus, EveryPieceShowsItsManifestRecord) {
+  const std::filesystem::path corpus = "/work/shared/corpus";
+  std::ifstream manifest(corpus / "MANIFEST.tsv");
+  if (!manifest)
+    GTEST_SKIP() << "no corpus";
+
+  machine::MachineConfig config;
+  config.useMountTable = false;
+  config.rootPath = corpus.string();
+  config.startDirectory = corpus.string();
+  machine::Host host;
+  machine::Machine pc{config, host};
+  AttachMachine(&pc);
+
+  std::string row;
+  std::getline(manifest, row);  // the header
+  int checked = 0;
+  while (std::getline(manifest, row)) {
+    std::vector<std::string> cols;
+    std::stringstream fields(row);
+    for (std::string col; std::getline(fields, col, '\t');)
+      cols.push_back(col);
+    cols.resize(22);
+    const std::string& path = cols[0];
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() > 12) {
+      ADD_FAILURE() << path << ": the manifest names the files by their DOS names";
+      continue;
+    }
+    std::string dosFolder = "C:\\" + folder;
+    std::replace(dosFolder.begin(), dosFolder.end(), '/', '\\');
+    ChangeDirectory(ShortString(dosFolder));
+    FileEntry entry;
+    entry.name = PString<kNameWidth>(name);
+    entry.name.PadTo(kNameWidth, '\0');
+    entry.kind = kKindArt;
+
+    const InformationValues v = GatherInformationValues(entry);
+    EXPECT_EQ(v.fileName, name);
+    EXPECT_EQ(v.fileSize, cols[3]) << path;
+    if (cols[4] == "y") {
+      EXPECT_EQ(v.detection, "Found") << path;
+      EXPECT_EQ(Trimmed(v.title), cols[16]) << path;
+      EXPECT_EQ(Trimmed(v.author), cols[17]) << path;
+      EXPECT_EQ(v.title.size(), 35u) << path;
+      EXPECT_EQ(v.date.size(), 8u) << path;
+      EXPECT_EQ(v.fileType, ScreenTypeName(cols[5], cols[6])) << path;
+      EXPECT_EQ(v.comments.size(), std::min(std::stoul(cols[9].empty() ? "0" : cols[9]), 8ul))
+          << path;
+    } else {
+      EXPECT_EQ(v.detection, "Not found") << path;
+      EXPECT_EQ(v.version, "N/A") << path;
+      EXPECT_EQ(v.fileType, "") << path;
+      EXPECT_TRUE(v.comments.empty()) << path;
+    }
+    ++checked;
+  }
+  AttachMachine(nullptr);
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace zentil
