@@ -106,7 +106,7 @@ TEST(ReplayFromBrowser, AnAnimationPlaysInTheGreyPaletteWhateverTheScroller) {
       .Check([] {
         EXPECT_EQ(modemTerminal.terminalPaletteMode, 1);
         EXPECT_EQ(ScreenText(0, 0, 5), "ABC. ");  // the record behind the end is not shown
-        EXPECT_EQ(AttributeAt(0, 0), 0x7F);      // bold colour: white on light grey
+        EXPECT_EQ(AttributeAt(0, 0), 0x7F);       // bold colour: white on light grey
         EXPECT_EQ(AttributeAt(0, 1), 0x07);
         EXPECT_EQ(AttributeAt(0, 2), 0x07);
       })
