@@ -140,6 +140,16 @@ const char* DosErrorText(uint16_t code) {
       return "too many open files";
     case 5:
       return "access denied";
+    // The next four come from members of packs: one that would unpack past the DOS layer's
+    // bound, one packed in a method it cannot unpack, damaged data, and a pack changed since.
+    case 8:
+      return "not enough memory";
+    case 11:
+      return "invalid format";
+    case 13:
+      return "invalid data";
+    case 30:
+      return "read fault";
     case 12:
       return "access not allowed";
     case 15:
