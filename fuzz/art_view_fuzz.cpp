@@ -42,10 +42,9 @@ FuzzMachine& Fixture() {
 
 using fuzzing::Check;
 
-constexpr std::array<ArtFormat, 8> kFormats{ArtFormat::kXBin,    ArtFormat::kAdf,
-                                            ArtFormat::kIdf,     ArtFormat::kTundra,
-                                            ArtFormat::kPcBoard, ArtFormat::kAvatar,
-                                            ArtFormat::kXBin,    ArtFormat::kXBin};
+constexpr std::array<ArtFormat, 8> kFormats{
+    ArtFormat::kXBin,    ArtFormat::kAdf,    ArtFormat::kIdf,  ArtFormat::kTundra,
+    ArtFormat::kPcBoard, ArtFormat::kAvatar, ArtFormat::kXBin, ArtFormat::kXBin};
 
 }  // namespace
 
@@ -87,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(v.reader.open == 0);
   if (c.layout == CanvasLayout::textLayout && picture.fontHeight != 0) {
     const machine::Vga& vga = fixture.pc->vga();
-    Check(vga.crtc().maximumScanLine.maximumScanLine() + 1 ==
-          ShownCellHeight(picture.fontHeight));
+    Check(vga.crtc().maximumScanLine.maximumScanLine() + 1 == ShownCellHeight(picture.fontHeight));
     Check(fixture.pc->Read8(0x484) + 1u == (400u / ShownCellHeight(picture.fontHeight) & 0xFF));
   }
   EndArtView();
