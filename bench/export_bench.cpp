@@ -32,8 +32,8 @@ void BM_ExportScroller(benchmark::State& state) {
   settings.compression.threads = static_cast<unsigned>(state.range(4));
   const fs::path out = fs::temp_directory_path() / "zentil-export-bench.png";
   for (auto _ : state) {
-    const host::ExportOutcome o = host::ExportFile(kCorpusPiece, "WE-ACIDT.ANS", {out, nullptr},
-                                                   settings);
+    const host::ExportOutcome o =
+        host::ExportFile(kCorpusPiece, "WE-ACIDT.ANS", {out, nullptr}, settings);
     if (o.kind != host::ExportOutcome::Kind::kWritten) {
       state.SkipWithError(o.reason.c_str());
       return;
@@ -44,21 +44,21 @@ void BM_ExportScroller(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportScroller)
     ->ArgNames({"level", "strategy", "filter", "chain", "threads"})
-    ->Args({6, 0, 0, 48, 1})   // the default, one job
-    ->Args({6, 0, 0, 48, 8})   // the default for a single file on a machine of eight cores
-    ->Args({6, 0, 0, 0, 1})    // zlib's own level 6
-    ->Args({0, 0, 0, 0, 1})    // stored: the drawing and the program's loading alone
+    ->Args({6, 0, 0, 48, 1})  // the default, one job
+    ->Args({6, 0, 0, 48, 8})  // the default for a single file on a machine of eight cores
+    ->Args({6, 0, 0, 0, 1})   // zlib's own level 6
+    ->Args({0, 0, 0, 0, 1})   // stored: the drawing and the program's loading alone
     ->Args({1, 0, 0, 0, 1})
     ->Args({3, 0, 0, 0, 1})
     ->Args({5, 0, 0, 0, 1})
     ->Args({9, 0, 0, 0, 1})
     ->Args({6, 0, 0, 32, 1})
     ->Args({6, 0, 0, 64, 1})
-    ->Args({1, 3, 0, 0, 1})    // Z_RLE
-    ->Args({6, 1, 0, 0, 1})    // Z_FILTERED
-    ->Args({6, 0, 1, 0, 1})    // Sub, through libpng
-    ->Args({6, 0, 2, 0, 1})    // Up
-    ->Args({6, 0, 4, 0, 1})    // Paeth
+    ->Args({1, 3, 0, 0, 1})  // Z_RLE
+    ->Args({6, 1, 0, 0, 1})  // Z_FILTERED
+    ->Args({6, 0, 1, 0, 1})  // Sub, through libpng
+    ->Args({6, 0, 2, 0, 1})  // Up
+    ->Args({6, 0, 4, 0, 1})  // Paeth
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

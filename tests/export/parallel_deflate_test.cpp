@@ -20,7 +20,8 @@ using host::ParallelDeflate;
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream, size_t expected) {
   std::vector<uint8_t> out(expected + 1);
   uLongf length = static_cast<uLongf>(out.size());
-  const int result = uncompress(out.data(), &length, stream.data(), static_cast<uLong>(stream.size()));
+  const int result =
+      uncompress(out.data(), &length, stream.data(), static_cast<uLong>(stream.size()));
   EXPECT_EQ(result, Z_OK);
   out.resize(length);
   return out;
@@ -32,7 +33,8 @@ std::vector<uint8_t> RowLikeBytes(size_t count) {
   uint32_t seed = 7;
   for (size_t i = 0; i < count; ++i) {
     seed = seed * 1103515245u + 12345u;
-    bytes[i] = i >= 321 && (seed >> 16) % 4 != 0 ? bytes[i - 321] : static_cast<uint8_t>(seed >> 24);
+    bytes[i] =
+        i >= 321 && (seed >> 16) % 4 != 0 ? bytes[i - 321] : static_cast<uint8_t>(seed >> 24);
   }
   return bytes;
 }
@@ -86,8 +88,8 @@ TEST(ParallelDeflate, TheDictionaryKeepsTheMatchesAcrossACut) {
 TEST(ParallelDeflate, APictureWrittenOnSeveralThreadsShowsLibpngsPixels) {
   std::string art;
   for (int r = 0; r < 300; ++r)
-    art += "\x1b[" + std::to_string(31 + r % 7) + "m" + std::string(70, static_cast<char>(0xB0 + r % 3)) +
-           std::to_string(r) + "\r\n";
+    art += "\x1b[" + std::to_string(31 + r % 7) + "m" +
+           std::string(70, static_cast<char>(0xB0 + r % 3)) + std::to_string(r) + "\r\n";
   host::ExportSettings serial;
   host::ExportSettings parallel;
   parallel.compression.threads = 3;
