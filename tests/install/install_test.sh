@@ -24,15 +24,17 @@ cmake --install "$build" --prefix "$stage" >"$work/install.log" 2>&1 ||
 listed=(
   bin/zentil
   bin/zentil-headless
+  bin/zentil-export
   share/man/man1/zentil.1.gz
   share/man/man1/zentil-headless.1.gz
+  share/man/man1/zentil-export.1.gz
   share/applications/zentil.desktop
   share/icons/hicolor/256x256/apps/zentil.png
 )
 for file in "${listed[@]}"; do
   [ -f "$stage/$file" ] || fail "the install tree has no $file"
 done
-for program in zentil zentil-headless; do
+for program in zentil zentil-headless zentil-export; do
   [ -x "$stage/bin/$program" ] || fail "bin/$program is not executable"
   version=$("$stage/bin/$program" --version) || fail "bin/$program --version failed"
   [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
@@ -41,7 +43,7 @@ done
 
 # Each manual page is a compressed roff page that renders without a warning and names its
 # program, its options and its exit codes.
-for page in zentil zentil-headless; do
+for page in zentil zentil-headless zentil-export; do
   gz="$stage/share/man/man1/$page.1.gz"
   gzip -t "$gz" || fail "$page.1.gz is not gzip data"
   warnings=$(zcat "$gz" | groff -man -ww -z 2>&1)
