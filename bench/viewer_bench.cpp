@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "drawn_art.h"
 #include "machine/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
@@ -22,29 +23,6 @@ namespace zentil {
 namespace {
 
 constexpr size_t kDocumentBytes = 750 * 1024;
-
-std::string DrawnArt(size_t bytes) {
-  static const char kCells[] = "\xb0\xb1\xb2\xdb\xdc\xdf \xdd\xde.,:;ZENTILzentil";
-  uint32_t seed = 12345;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
-  std::string doc;
-  while (doc.size() < bytes) {
-    for (int column = 0; column < 80;) {
-      doc += "\x1b[" + std::to_string(next(2)) + ";3" + std::to_string(next(8)) + ";4" +
-             std::to_string(next(8)) + "m";
-      const int run = 1 + static_cast<int>(next(12));
-      for (int i = 0; i < run && column < 80; ++i, ++column)
-        doc += kCells[next(sizeof kCells - 1)];
-    }
-    doc += "\r\n";
-  }
-  doc.resize(bytes);
-  doc += '\x1a';
-  return doc;
-}
 
 // A real piece of that size from the shared corpus, where it is present.
 const std::filesystem::path kCorpusPiece = "/work/shared/corpus/BLOCKTRO/WE-ACIDT.ANS";

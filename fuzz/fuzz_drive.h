@@ -10,6 +10,7 @@
 
 #include "machine/host.h"
 #include "machine/machine.h"
+#include "platform/dos_files.h"
 #include "platform/pc.h"
 
 namespace zentil::fuzzing {
@@ -45,6 +46,19 @@ struct FuzzDrive {
 inline void Check(bool condition) {
   if (!condition)
     __builtin_trap();
+}
+
+// Whatever opened `name` closed it again: the next open gets the same handle as the first one
+// ever did, since DOS gives out the lowest free handle.
+inline void CheckAllFilesClosed(const char* name) {
+  static uint16_t firstHandle = 0;
+  uint16_t handle = 0;
+  FileOpen(name, 0, handle);
+  Check(dosError == 0);
+  if (firstHandle == 0)
+    firstHandle = handle;
+  Check(handle == firstHandle);
+  FileClose(handle);
 }
 
 }  // namespace zentil::fuzzing

@@ -123,14 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Settings.nextPaletteIndex >= 16 && Settings.nextPaletteIndex <= 254);
   Check(v.reader.open == 0);
 
-  // The reader closed its file: the next open gets the same handle as the first one ever did.
-  static uint16_t firstHandle = 0;
-  uint16_t handle = 0;
-  FileOpen("FUZZ.ANS", 0, handle);
-  Check(dosError == 0);
-  if (firstHandle == 0)
-    firstHandle = handle;
-  Check(handle == firstHandle);
-  FileClose(handle);
+  // The reader closed its file.
+  fuzzing::CheckAllFilesClosed("FUZZ.ANS");
   return 0;
 }

@@ -64,31 +64,39 @@ void Pit::PortWrite(uint16_t port, uint8_t value) {
     accessMode_[channel] = access;
     writeHigh_[channel] = false;
     readHigh_[channel] = false;
+    // A control word resets the counter's logic: it stops until its new count is written, so no
+    // interrupt comes in between (nor one at a rate half made of the old count).
+    if (channel == 0)
+      machine_.Clock().Cancel(&expiry_);
     return;
   }
   const int channel = port - 0x40;
   if (channel < 0 || channel > 2)
     return;
+  uint16_t& count = countRegister_[channel];
   bool complete = true;
   switch (accessMode_[channel]) {
     case 1:
-      reload_[channel] = value;
+      count = value;
       break;
     case 2:
-      reload_[channel] = static_cast<uint16_t>(value << 8);
+      count = static_cast<uint16_t>(value << 8);
       break;
     default:
       if (!writeHigh_[channel]) {
-        reload_[channel] = static_cast<uint16_t>((reload_[channel] & 0xFF00) | value);
+        count = static_cast<uint16_t>((count & 0xFF00) | value);
         complete = false;
       } else {
-        reload_[channel] = static_cast<uint16_t>((reload_[channel] & 0x00FF) | (value << 8));
+        count = static_cast<uint16_t>((count & 0x00FF) | (value << 8));
       }
       writeHigh_[channel] = !writeHigh_[channel];
       break;
   }
-  // A new count takes effect when it has been written whole.
-  if (complete && channel == 0)
+  // A new count takes effect when it has been written whole: the counter starts again with it.
+  if (!complete)
+    return;
+  reload_[channel] = count;
+  if (channel == 0)
     StartChannel0();
 }
 

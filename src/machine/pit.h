@@ -25,7 +25,10 @@ class Pit final : public PortDevice {
 
   Machine& machine_;
   TimedEvent expiry_;
+  // The count the counter runs with, and the count register a program writes byte by byte: the
+  // count reaches the counter only when it has been written whole.
   uint16_t reload_[3] = {0, 0, 0};
+  uint16_t countRegister_[3] = {0, 0, 0};
   uint8_t accessMode_[3] = {3, 3, 3};  // 1 low byte, 2 high byte, 3 low then high
   bool writeHigh_[3] = {false, false, false};
   bool readHigh_[3] = {false, false, false};

@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, 9> kLabels{
     "SAUCE date.......", "File size........", "File type........",
 };
 
-// A blank cell: a space, light grey on black.
+// Fills one row with blank cells: spaces, light grey on black.
 void FillBlankRow(uint8_t* row) {
   for (size_t i = 0; i < kRowBytes; i += 2) {
     row[i] = ' ';

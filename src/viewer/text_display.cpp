@@ -212,10 +212,14 @@ void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, u
   HideCursor();
 }
 
-ViewOutcome ShowCanvas(const Canvas& canvas, ViewParameters& view) {
+void TakePassPalette(const ViewParameters& view) {
   ReadDacTable(SavedPalette);
   if (view.palette == kPaletteGrey)
     GreyPalette();
+}
+
+ViewOutcome ShowCanvas(const Canvas& canvas, ViewParameters& view) {
+  TakePassPalette(view);
   for (int i = 0; i < 4; ++i)
     WaitVerticalRetrace();
   FlushKeys();

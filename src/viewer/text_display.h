@@ -23,6 +23,10 @@ extern DacTable SavedPalette;
 void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, uint8_t iceColour,
                     uint8_t sauceIce);
 
+// The palette work after a pass: the colour registers saved, and turned grey for the Grey
+// palette.
+void TakePassPalette(const ViewParameters& view);
+
 // After a pass: palette work, then the scroller of the display kind until a restart or a leave
 // is asked for. The keys change `view` and the scroller setting in place.
 ViewOutcome ShowCanvas(const Canvas& canvas, ViewParameters& view);

@@ -20,6 +20,13 @@ std::array<uint8_t, 640> displayRow{};
 
 }  // namespace
 
+void ApplyTextPalette(uint16_t palette, uint8_t* cells, uint32_t bytes) {
+  if (palette != kPaletteText)
+    return;
+  for (uint32_t a = 1; a < bytes; a += 2)
+    cells[a] = kPlainAttribute;
+}
+
 void DrawTextRows(const Canvas& canvas, uint16_t palette, int32_t firstRow, int32_t firstColumn,
                   uint32_t rowBytes) {
   // The canvas is at most 320 cells wide; the cap keeps a wider one inside the buffer.
@@ -32,10 +39,7 @@ void DrawTextRows(const Canvas& canvas, uint16_t palette, int32_t firstRow, int3
                              static_cast<uint32_t>(firstColumn)) *
                             2;
     XmsRead(offset, canvas.handle, count, displayRow.data());
-    if (palette == kPaletteText) {
-      for (uint16_t a = 1; a < count; a += 2)
-        displayRow[a] = kPlainAttribute;
-    }
+    ApplyTextPalette(palette, displayRow.data(), count);
     // Only the first 82 (or 80) cells of a screen row show. The rest of a wider canvas row would
     // only land on the next screen row, to be overwritten at once; left out, a still view
     // writes text memory with exactly what it already holds.

@@ -13,6 +13,10 @@ namespace zentil {
 inline constexpr uint32_t kWideRowBytes = 164;
 inline constexpr uint32_t kPlainRowBytes = 160;
 
+// With the Text palette, every attribute of `bytes` bytes of cells becomes light grey on black;
+// with the others they stay as they are.
+void ApplyTextPalette(uint16_t palette, uint8_t* cells, uint32_t bytes);
+
 // Draws viewState.screenRows + 1 canvas rows from (firstRow, firstColumn), canvas row i at the
 // start of screen row i; with the Text palette every attribute is light grey on black.
 void DrawTextRows(const Canvas& canvas, uint16_t palette, int32_t firstRow, int32_t firstColumn,

@@ -140,6 +140,16 @@ const char* DosErrorText(uint16_t code) {
       return "too many open files";
     case 5:
       return "access denied";
+    // The next four come from members of packs: one that would unpack past the DOS layer's
+    // bound, one packed in a method it cannot unpack, damaged data, and a pack changed since.
+    case 8:
+      return "not enough memory";
+    case 11:
+      return "invalid format";
+    case 13:
+      return "invalid data";
+    case 30:
+      return "read fault";
     case 12:
       return "access not allowed";
     case 15:
@@ -198,6 +208,60 @@ void LoadDocument() {
   v.canvas.rowCount = std::max(rows, MinimumRowCount(v.canvas.layout));
 }
 
+ViewOpening OpenView(const char* fileName, uint8_t isBinary, ArtFormat format,
+                     AnimationChoice animations) {
+  Settings.nextPaletteIndex = kFirstBlendRegister;
+  ViewRecord& v = View;
+  v.canvas = Canvas{};
+  v.canvas.sizeKB = XmsLargestFreeKb();
+
+  uint16_t file = 0;
+  FileOpen(fileName, kReadOnly, file);
+  if (dosError != 0)
+    return {ViewOpening::Outcome::kCannotOpen, dosError, 0};
+  const ViewerSauce sauce = DecideViewerSauce(ReadSauceRecordFrom(file), isBinary == 1,
+                                              DefaultWidthCells(Settings.defaultWidth));
+  v.canvas.width = sauce.width;
+  v.canvas.iceFlag = sauce.iceFlag;
+  if (format != ArtFormat::kNone && BeginArtView(fileName, format, sauce.width)) {
+    const ArtPicture& picture = ArtViewPicture();
+    v.canvas.width = std::clamp<uint16_t>(picture.width, 5, kArtMaxWidth);
+    if (picture.iceColours)
+      v.canvas.iceFlag = 1;
+  } else if (sauce.modemReplay && animations == AnimationChoice::kReplay) {
+    FileClose(file);
+    return {ViewOpening::Outcome::kModemReplay, 0, 0};
+  }
+
+  // A driver with no memory left would hand out an empty block, and every row would be lost.
+  bool allocated = false;
+  if (v.canvas.sizeKB > 0) {
+    XmsAllocate(v.canvas.sizeKB, v.canvas.handle);
+    allocated = xmsError == 0;
+  }
+  const uint8_t allocationError = xmsError;
+  FileClose(file);
+  if (!allocated)
+    return {ViewOpening::Outcome::kNoMemory, 0, allocationError};
+  v.blockBytes = uint64_t{v.canvas.sizeKB} * 1024;
+  v.dirtyEnd = 0;
+  return {ViewOpening::Outcome::kOpened, 0, 0};
+}
+
+bool InterpretPass(const char* fileName, const ViewParameters& view) {
+  if (!StartPass(fileName, view))
+    return false;
+  PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour,
+                 View.canvas.iceFlag);
+  ReadRegisterCopy();
+  LoadDocument();
+  return true;
+}
+
+bool PassLostRows() {
+  return View.cursor.row > CapacityRows();
+}
+
 namespace {
 
 void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uint16_t displayKind,
@@ -212,54 +276,29 @@ void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uin
     ReplayAtModemSpeed(fileName);
     return;
   }
-  Settings.nextPaletteIndex = kFirstBlendRegister;
   ViewRecord& v = View;
-  v.canvas = Canvas{};
-  v.canvas.sizeKB = XmsLargestFreeKb();
-
-  uint16_t file = 0;
-  FileOpen(fileName, kReadOnly, file);
-  if (dosError != 0) {
-    ShowFailureLine(OpenFailureLine(fileName, dosError));
-    return;
+  const ViewOpening opening = OpenView(fileName, isBinary, format, AnimationChoice::kReplay);
+  switch (opening.outcome) {
+    case ViewOpening::Outcome::kCannotOpen:
+      ShowFailureLine(OpenFailureLine(fileName, opening.dosErrorCode));
+      return;
+    case ViewOpening::Outcome::kModemReplay:
+      FlushKeys();
+      SetVideoMode(0x03);
+      HideCursor();
+      ReplayAtModemSpeed(fileName);
+      return;
+    case ViewOpening::Outcome::kNoMemory:
+      ShowFailureLine(MemoryFailureLine(fileName, v.canvas.sizeKB, opening.xmsErrorCode));
+      return;
+    case ViewOpening::Outcome::kOpened:
+      break;
   }
-  const ViewerSauce sauce = DecideViewerSauce(ReadSauceRecordFrom(file), isBinary == 1,
-                                              DefaultWidthCells(Settings.defaultWidth));
-  v.canvas.width = sauce.width;
-  v.canvas.iceFlag = sauce.iceFlag;
-  if (format != ArtFormat::kNone && BeginArtView(fileName, format, sauce.width)) {
-    const ArtPicture& picture = ArtViewPicture();
-    v.canvas.width = std::clamp<uint16_t>(picture.width, 5, kArtMaxWidth);
-    if (picture.iceColours)
-      v.canvas.iceFlag = 1;
-  } else if (sauce.modemReplay) {
-    FlushKeys();
-    SetVideoMode(0x03);
-    HideCursor();
-    FileClose(file);
-    ReplayAtModemSpeed(fileName);
-    return;
-  }
-
-  // A driver with no memory left would hand out an empty block, and every row would be lost.
-  bool allocated = false;
-  if (v.canvas.sizeKB > 0) {
-    XmsAllocate(v.canvas.sizeKB, v.canvas.handle);
-    allocated = xmsError == 0;
-  }
-  const uint8_t allocationError = xmsError;
-  FileClose(file);
-  if (!allocated) {
-    ShowFailureLine(MemoryFailureLine(fileName, v.canvas.sizeKB, allocationError));
-    return;
-  }
-  v.blockBytes = uint64_t{v.canvas.sizeKB} * 1024;
-  v.dirtyEnd = 0;
   FlushKeys();
 
   ViewParameters view{displayKind, palette, textMode, isBinary};
   for (bool firstPass = true;; firstPass = false) {
-    if (!StartPass(fileName, view)) {
+    if (!InterpretPass(fileName, view)) {
       // The file went away since the view began.
       const uint16_t error = dosError;
       if (firstPass)
@@ -269,10 +308,6 @@ void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uin
       ShowFailureLine(OpenFailureLine(fileName, error));
       return;
     }
-    PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour,
-                   v.canvas.iceFlag);
-    ReadRegisterCopy();
-    LoadDocument();
     if (ShowCanvas(v.canvas, view) == ViewOutcome::kLeave) {
       EndView(v.canvas, view);
       return;

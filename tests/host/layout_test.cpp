@@ -47,18 +47,5 @@ TEST(FramePlacement, KeepsTheMonitorShapeWithWholeMultiplesWhereTheyFillTheWindo
   }
 }
 
-TEST(FramePlacement, StartsAtTheLargestMultipleThatFitsTheDesktop) {
-  struct Case {
-    int width, height, scale;
-  };
-  const Case cases[] = {
-      {1920, 1080, 2}, {2560, 1440, 2}, {3840, 2160, 4}, {1366, 768, 1},
-      {1024, 768, 1},  {800, 600, 1},   {640, 480, 1},   {0, 0, 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(InitialScale(c.width, c.height, 640, 480), c.scale) << c.width << "x" << c.height;
-  }
-}
-
 }  // namespace
 }  // namespace zentil::host

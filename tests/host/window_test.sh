@@ -8,6 +8,9 @@
 # renderer (--presenter gpu) and drawn by the program itself (--presenter cpu, and what this
 # display without a GPU gets by default); drawn by the program, every pixel of the window, at one
 # and two times the monitor picture, is the pixel of the frame the headless front end captures.
+# F12 saves the frame shown as a PNG in the pictures folder, equal to the frame the headless
+# front end takes of the same screen, and never reaches the PC; an unwritable pictures folder
+# costs one line on standard error.
 #
 # usage: window_test.sh ZENTIL WINDOW_PROBE ZENTIL_HEADLESS WINDOW_COMPARE
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Every wait is bounded.
@@ -98,7 +101,8 @@ export DISPLAY
 # --- The window ------------------------------------------------------------------------------
 # No sound device: SDL is asked for an audio driver that does not exist, as on a machine without
 # sound hardware, whatever this machine has.
-(cd "$work" && SDL_AUDIODRIVER=none exec timeout 120 "$zentil" --demo) \
+(cd "$work" && SDL_AUDIODRIVER=none XDG_PICTURES_DIR="$work/pictures" \
+  exec timeout 120 "$zentil" --demo) \
   >"$work/zentil.out" 2>"$work/zentil.err" &
 zentil_pid=$!
 
@@ -139,10 +143,15 @@ wait_for 10 reported_while_running "^Key 1E41h 'A'$" || fail "Shift+A did not re
 wait_for 10 reported_while_running "^Key 48(00|E0)h$" || fail "the grey Up key did not reach the BIOS buffer"
 
 # Alt+Enter switches full screen on and off and is not a key for the PC. (Without a window
-# manager the switch itself cannot be seen here; that its Enter stays out can.)
-xdotool key --delay 120 alt+Return alt+Return x || fail "xdotool could not type"
+# manager the switch itself cannot be seen here; that its Enter stays out can.) Nor is F12, which
+# saves the frame in the pictures folder and says where.
+xdotool key --delay 120 F12 alt+Return alt+Return x || fail "xdotool could not type"
 wait_for 10 reported_while_running "^Key 2D78h 'x'$" || fail "the key x did not reach the BIOS buffer"
 ! reported "^Key 1C0Dh" || fail "the Enter of Alt+Enter reached the PC"
+! reported "^Key 86(00|E0)h" || fail "F12 reached the PC"
+wait_for 10 reported "^zentil: frame saved as $work/pictures/zentil/zentil-.*\.png$" ||
+  fail "F12 did not say where it saved the frame"
+[ "$(ls "$work/pictures/zentil" | wc -l)" -eq 1 ] || fail "F12 did not save one picture"
 
 # --- Closing the window: the orderly end ------------------------------------------------------
 "$probe" close "$window" || fail "cannot ask the window to close"
@@ -165,16 +174,23 @@ close_window() {
 }
 
 # --- The bell, through SDL's audio driver that writes to a file ------------------------------------
-# This time through SDL's renderer.
+# This time through SDL's renderer, and F12 with a pictures folder that cannot be made: one line
+# on standard error, and the program goes on.
 (cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/bell.raw" \
-  exec timeout 120 "$zentil" --demo --presenter gpu) >"$work/bell.out" 2>"$work/bell.err" &
+  XDG_PICTURES_DIR=/proc/zentil-window-test exec timeout 120 "$zentil" --demo --presenter gpu) \
+  >"$work/bell.out" 2>"$work/bell.err" &
 zentil_pid=$!
 out=bell.out
 wait_for 30 find_window || fail "the window did not appear the second time"
 wait_for 30 shows_a_frame || fail "the window never showed a frame the second time"
 xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
-xdotool key b || fail "xdotool could not type"
+xdotool key --delay 120 F12 b || fail "xdotool could not type"
 wait_for 30 reported_while_running "^Key 3062h 'b'$" || fail "the key b did not reach the BIOS buffer"
+# (SDL's disk audio driver says on standard error that it is in use; only the program's lines
+# count.)
+[ "$(grep -c '^zentil:' "$work/bell.err")" -eq 1 ] && grep -q \
+  "^zentil: cannot save the frame: cannot make the folder /proc/zentil-window-test/zentil: " \
+  "$work/bell.err" || fail "an unwritable pictures folder did not give one line on standard error"
 
 # The bell is a quarter of a second of 896 Hz square wave: runs of about 27 equal samples at
 # 48 kHz, all at the one amplitude. Looks at the samples written so far (16-bit, native order).
@@ -192,16 +208,35 @@ bell_sounded() {
 wait_for 30 bell_sounded || fail "the bell did not sound as a square wave of 896 Hz"
 close_window "the window"
 
-# --- The program itself: closing its window ends it the orderly way too --------------------------
-(cd "$work" && exec timeout 120 "$zentil") >"$work/program.out" 2>"$work/program.err" &
+# --- The program itself: F12, and closing its window ends it the orderly way too -----------------
+# The browser on an empty folder of art, given as PATH. Once the list is built its screen stands
+# still, so the frame F12 saves equals the frame the headless front end shows of the same folder.
+mkdir "$work/art"
+"$headless" --keys "wait 600; shot $work/expected.png; close" "$work/art" >"$work/headless.out" \
+  2>&1 || fail "the headless front end could not take the browser's frame"
+(cd "$work" && XDG_PICTURES_DIR="$work/shots" exec timeout 120 "$zentil" "$work/art") \
+  >"$work/program.out" 2>"$work/program.err" &
 zentil_pid=$!
 wait_for 30 find_window || fail "the program's window did not appear"
 wait_for 30 shows_a_frame || fail "the program's window never showed a frame"
+xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
+# Until the list stands still, a capture may show the start-up report: F12 again until one equals.
+captured_the_frame() {
+  running || fail "zentil ended while F12 was pressed"
+  xdotool key F12 || fail "xdotool could not type"
+  sleep 0.5
+  local shot
+  for shot in "$work"/shots/zentil/*.png; do
+    [ -f "$shot" ] && cmp -s "$shot" "$work/expected.png" && return 0
+  done
+  return 1
+}
+wait_for 60 captured_the_frame || fail "no F12 capture equals the browser's frame"
+[ -z "$(ls -A "$work/art")" ] || fail "something was written into the folder being browsed"
 close_window "the program's window"
 
 # --- Drawn by the program: the window shows the frame, pixel for pixel ---------------------------
-# The browser in an empty folder is a still picture; the headless front end captures its frame.
-mkdir "$work/art"
+# The browser in the empty folder is a still picture; the headless front end captures its frame.
 "$headless" --dir "$work/art" --keys "wait 300; shot $work/frame.png; close" \
   >"$work/headless.out" 2>"$work/headless.err" || fail "the headless front end did not capture the browser"
 (cd "$work" && exec timeout 120 "$zentil" --presenter cpu --dir "$work/art") \
@@ -213,6 +248,11 @@ shows_the_frame() {
   "$probe" save "$window" "$work/window.ppm" 2>/dev/null &&
     "$compare" "$work/frame.png" "$work/window.ppm" "$1" "$2" >"$work/compare.out" 2>&1
 }
+# It opens at the largest whole multiple of the monitor picture that fits the 2048 x 1536 screen
+# with a title bar: three times.
+wait_for 30 shows_the_frame 1920 1440 ||
+  fail "at three times the monitor picture the window did not show the frame: $(cat "$work/compare.out")"
+xdotool windowsize "$window" 1280 960 || fail "xdotool could not resize the window"
 wait_for 30 shows_the_frame 1280 960 ||
   fail "at twice the monitor picture the window did not show the frame: $(cat "$work/compare.out")"
 xdotool windowsize "$window" 640 480 || fail "xdotool could not resize the window"

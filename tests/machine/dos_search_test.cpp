@@ -152,10 +152,10 @@ TEST_F(DosSearch, FailuresGiveDosCodes) {
 
 TEST_F(DosSearch, HostNamesShowAsStableUniqueAliases) {
   for (const char* name : {"My Long File Name.ans", "readme.txt", "README.TXT", "caf\xC3\xA9.bin",
-                           "archive.tar.gz", "ok.ans"}) {
+                           "archive.tar.bak", "ok.ans"}) {
     WriteFile(name, name);
   }
-  const Names expected = {"MYLONG~1.ANS", "README.TXT", "ARCHIV~1.GZ",
+  const Names expected = {"MYLONG~1.ANS", "README.TXT", "ARCHIV~1.BAK",
                           "CAF__~1.BIN",  "OK.ANS",     "README~1.TXT"};
   EXPECT_EQ(List("*.*", 0x00), expected);
   EXPECT_EQ(List("*.*", 0x00), expected) << "the same on every read";

@@ -357,6 +357,22 @@ TEST_F(VgaDrawTest, CharacterMapSelectPicksFontByAttributeBit3) {
   EXPECT_EQ(ScreenCell(f, 1, 0), Cell('K', 0x07));
 }
 
+TEST_F(VgaDrawTest, ColourPlaneEnableLeavesBit3ToTheCharacterSet) {
+  std::vector<uint8_t> other(256 * 16, 0xFF);
+  LoadFont(other.data(), 16, 256, 0, /*map=*/1);
+  Seq(0x03, 0x04);
+  Attr(0x12, 0x07);          // colours 0-7 only
+  PutCell(0, 0, ' ', 0x0C);  // bit 3 set: the solid set, in colour 4
+  PutCell(1, 0, 0xDB, 0x04);
+  const Frame f = Scan();
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(f.At(x, 5), EgaPixel(4)) << "bit 3 chooses the glyphs, not the colour";
+    EXPECT_EQ(f.At(8 + x, 5), EgaPixel(4));
+  }
+  Attr(0x12, 0x0F);
+  EXPECT_EQ(Scan().At(0, 5), EgaPixel(12)) << "all four bits reach the palette again";
+}
+
 TEST_F(VgaDrawTest, PaletteRegistersThenDacGiveTheColour) {
   PutCell(0, 0, 0xDB, 0x01);
   Palette(1, 0x3F);

@@ -448,6 +448,46 @@ TEST_F(VideoBiosTest, UserFontLoadWithRecompute) {
   EXPECT_EQ(CellHeight(), 10);
 }
 
+TEST_F(VideoBiosTest, UserFontsOfEveryHeightGiveTheRowsThe400LinesHold) {
+  for (int height = 1; height <= 32; ++height) {
+    Int10(0x0003);
+    std::vector<uint8_t> font(256 * static_cast<size_t>(height));
+    for (size_t i = 0; i < font.size(); ++i)
+      font[i] = static_cast<uint8_t>(i * 3 + 1);
+    Int10(0x1110, static_cast<uint16_t>(height << 8), 256, 0, font.data());
+    EXPECT_EQ(CellHeight(), height);
+    EXPECT_EQ(CharHeight(), height);
+    EXPECT_EQ(Rows() - 1, (400 / height - 1) & 0xFF) << height << " lines";
+    EXPECT_EQ(VerticalDisplayEnd(), 400 / height * height - 1) << height << " lines";
+    // Each glyph at its 32-byte slot of plane 2, its lines in order.
+    const uint8_t* plane = pc.vga().Plane(2);
+    for (int code : {0, 1, 0x41, 0xFF}) {
+      const std::vector<uint8_t> glyph(plane + code * 32, plane + code * 32 + height);
+      const std::vector<uint8_t> given(font.begin() + code * height,
+                                       font.begin() + (code + 1) * height);
+      EXPECT_EQ(glyph, given) << height << " lines, code " << code;
+    }
+  }
+}
+
+TEST_F(VideoBiosTest, ASecondCharacterSetGoesToItsBlockAndTheMapSelectChoosesIt) {
+  std::vector<uint8_t> first(256 * 12, 0x11), second(256 * 12, 0x22);
+  Int10(0x1110, 0x0C00, 256, 0, first.data());
+  Int10(0x1110, 0x0C01, 256, 0, second.data());
+  Int10(0x1103, 0x0004);  // attribute bit 3 clear: block 0; set: block 1
+  const uint8_t* plane = pc.vga().Plane(2);
+  EXPECT_EQ(plane['A' * 32], 0x11);
+  EXPECT_EQ(plane[0x4000 + 'A' * 32], 0x22) << "block 1 starts 16 KB on";
+  EXPECT_EQ(plane[0x4000 + 'A' * 32 + 11], 0x22);
+  EXPECT_EQ(plane[0x4000 + 'A' * 32 + 12], 0x00) << "the lines below the glyph stay";
+  EXPECT_EQ(Sequencer(0x03), 0x04);
+  EXPECT_EQ(pc.vga().sequencer().characterMapSelect.mapA(), 1);
+  EXPECT_EQ(pc.vga().sequencer().characterMapSelect.mapB(), 0);
+  EXPECT_EQ(Rows(), 33);
+  Int10(0x0003);
+  EXPECT_EQ(Sequencer(0x03), 0x00) << "a mode set brings back one character set";
+}
+
 TEST_F(VideoBiosTest, RecomputeOnlyInTextModes) {
   Int10(0x0012);
   Int10(0x1112);

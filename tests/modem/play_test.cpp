@@ -161,7 +161,7 @@ TEST_F(Replay, TheShortLastBlockShowsOnlyTheBytesItHolds) {
   // Byte 4,000 is on row 50 of the text, column 0: after the scrolls, on row 25.
   EXPECT_EQ(modemTerminal.row, 25);
   EXPECT_EQ(Cells(25, 0, 4), "xy..");
-  EXPECT_EQ(Cells(24, 0, 80), "A" + std::string(79, '.'));
+  EXPECT_EQ(Cells(24, 0, 80), std::string(1, 'A').append(79, '.'));
 }
 
 TEST_F(Replay, AFileThatShrinksEndsWhereItsBytesEnd) {

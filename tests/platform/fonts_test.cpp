@@ -9,7 +9,9 @@
 
 #include "machine/fonts/rom_fonts.h"
 #include "machine/machine.h"
+#include "machine/vga/vga.h"
 #include "platform/pc.h"
+#include "platform/vga.h"
 
 namespace zentil {
 namespace {
@@ -226,6 +228,37 @@ TEST_F(LoadUserFontTest, CallsTheVideoServiceToLoadAllGlyphsIntoBlockZero) {
   }
   EXPECT_EQ(calls[0].esPtr, ViewerFont.data());
   EXPECT_EQ(calls[1].esPtr, BrowserFont.data());
+}
+
+TEST_F(LoadUserFontTest, FontsOfOtherHeightsAndTheMapSelectGoThroughTheVideoService) {
+  std::vector<machine::Regs> calls;
+  pc.WriteVector(0x10, pc.RegisterHandler(0xC000, [&](machine::Regs& r) { calls.push_back(r); }));
+  const std::vector<uint8_t> glyphs(512 * 10, 0x3C);
+  LoadFontWithHeight(glyphs.data(), 10, 1, 256);
+  SelectCharacterMaps(0, 1);
+  SelectCharacterMaps(5, 6);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].ax, 0x1110);  // load user font and recompute the rows
+  EXPECT_EQ(calls[0].bh(), 10);
+  EXPECT_EQ(calls[0].bl(), 1);
+  EXPECT_EQ(calls[0].cx, 256);
+  EXPECT_EQ(calls[0].dx, 0);
+  EXPECT_EQ(calls[0].esPtr, glyphs.data());
+  EXPECT_EQ(calls[1].ax, 0x1103);
+  EXPECT_EQ(calls[1].bl(), 0x04);
+  // Block 5 is 101b: bits 1-0 and 4 for bit 3 clear; block 6 (110b): bits 3-2 and 5.
+  EXPECT_EQ(calls[2].bl(), 0x11 | 0x28);
+}
+
+TEST_F(LoadUserFontTest, AFontOfTenLinesGivesFortyRowsOnTheCard) {
+  SetVideoMode(0x03);
+  const std::vector<uint8_t> glyphs(256 * 10, 0x81);
+  LoadFontWithHeight(glyphs.data(), 10, 0, 256);
+  EXPECT_EQ(pc.vga().crtc().maximumScanLine.maximumScanLine(), 9);
+  EXPECT_EQ(pc.Read8(0x484) + 1, 40);
+  EXPECT_EQ(pc.vga().Plane(2)['A' * 32 + 9], 0x81);
+  SelectCharacterMaps(0, 1);
+  EXPECT_EQ(pc.vga().sequencer().characterMapSelect.mapA(), 1);
 }
 
 // A host that keeps the last frame the card scanned out.

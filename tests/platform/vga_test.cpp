@@ -152,5 +152,26 @@ TEST_F(VgaUnitTest, PanningAndPresetRowScan) {
   EXPECT_EQ(pc.vga().crtc().presetRowScan.raw, 0);
 }
 
+TEST_F(VgaUnitTest, PaletteRegistersReadBackAndTheDisplayStaysOn) {
+  SetVideoMode(0x03);
+  const uint8_t expected[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  for (uint8_t i = 0; i < 16; ++i)
+    EXPECT_EQ(ReadPaletteRegister(i), expected[i]) << int{i};
+  EXPECT_TRUE(pc.vga().attribute().address.paletteAddressSource());
+  EXPECT_FALSE(pc.vga().attribute().expectData) << "the flip-flop is left at the index";
+}
+
+TEST_F(VgaUnitTest, ColourPlaneEnable) {
+  SetVideoMode(0x03);
+  pc.Out8(0x3C0, 0x10);  // a write left half done: the unit resets the flip-flop first
+  SetColourPlaneEnable(0x07);
+  EXPECT_EQ(pc.vga().attribute().colorPlaneEnable.colorPlaneEnable(), 0x07);
+  EXPECT_FALSE(pc.vga().attribute().expectData);
+  EXPECT_TRUE(pc.vga().attribute().address.paletteAddressSource());
+  SetColourPlaneEnable(0x0F);
+  EXPECT_EQ(pc.vga().attribute().colorPlaneEnable.colorPlaneEnable(), 0x0F);
+}
+
 }  // namespace
 }  // namespace zentil

@@ -17,6 +17,7 @@
 #include "browser/browser_session.h"
 #include "host/golden_frame.h"
 #include "machine/vga/vga.h"
+#include "numbered_name.h"
 #include "screens/slide.h"
 
 namespace zentil {
@@ -528,7 +529,7 @@ TEST(SauceInformation, ShowsEachKindOfEntryAndOpensOnlyFiles) {
 TEST(SauceInformation, TheMarkerOfACutListShowsNoRecordAndOpensNothing) {
   TempFolder folder;
   for (int i = 0; i < 402; ++i)
-    folder.Write("F" + std::to_string(1000 + i) + ".TXT", Bytes(1));
+    folder.Write(test::NumberedName("F", 1000 + i, ".TXT"), Bytes(1));
   BrowserSession session(folder);
   std::unique_ptr<OpenWatch> opens;
   session.UntilScanned()

@@ -267,6 +267,10 @@ TEST(FailureLines, SayWhatFailedAndWhy) {
   EXPECT_EQ(OpenFailureLine("A.ANS", 3), "Cannot open A.ANS: path not found");
   EXPECT_EQ(OpenFailureLine("A.ANS", 4), "Cannot open A.ANS: too many open files");
   EXPECT_EQ(OpenFailureLine("A.ANS", 5), "Cannot open A.ANS: access denied");
+  EXPECT_EQ(OpenFailureLine("A.ANS", 8), "Cannot open A.ANS: not enough memory");
+  EXPECT_EQ(OpenFailureLine("A.ANS", 11), "Cannot open A.ANS: invalid format");
+  EXPECT_EQ(OpenFailureLine("A.ANS", 13), "Cannot open A.ANS: invalid data");
+  EXPECT_EQ(OpenFailureLine("A.ANS", 30), "Cannot open A.ANS: read fault");
   EXPECT_EQ(OpenFailureLine("A.ANS", 83), "Cannot open A.ANS: DOS error 83");
   EXPECT_EQ(MemoryFailureLine("A.ANS", 0, 0xA0), "Cannot view A.ANS: no extended memory is free");
   EXPECT_EQ(MemoryFailureLine("A.ANS", 64, 0xA1),

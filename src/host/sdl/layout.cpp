@@ -42,12 +42,4 @@ Placement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int fram
   return p;
 }
 
-int InitialScale(int desktopWidth, int desktopHeight, int pictureWidth, int pictureHeight) {
-  if (pictureWidth <= 0 || pictureHeight <= 0)
-    return 1;
-  const int scale =
-      std::min(desktopWidth * 9 / 10 / pictureWidth, desktopHeight * 9 / 10 / pictureHeight);
-  return std::max(1, scale);
-}
-
 }  // namespace zentil::host

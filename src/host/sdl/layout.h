@@ -25,8 +25,4 @@ struct Placement {
 // 1280 × 960 window); then, and when not even one multiple fits, it fills that picture.
 Placement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
 
-// The window's first size as a multiple of the monitor picture: the largest that fits nine tenths
-// of the usable desktop, at least 1.
-int InitialScale(int desktopWidth, int desktopHeight, int pictureWidth, int pictureHeight);
-
 }  // namespace zentil::host

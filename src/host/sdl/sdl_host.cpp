@@ -8,10 +8,12 @@
 
 #include "host/headless/console.h"
 #include "host/headless/runner.h"
+#include "host/sdl/capture.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/layout.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/renderer_probe.h"
+#include "host/sdl/window_size.h"
 #include "machine/bios/bda.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
@@ -119,16 +121,28 @@ bool SdlHost::Create(PresenterRequest request, std::string& error) {
 
 bool SdlHost::CreateWindow(std::string& error) {
   int scale = 1;
-  SDL_Rect desktop;
-  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
-    scale = InitialScale(desktop.w, desktop.h, kPictureWidth, kPictureHeight);
-  }
+  SDL_Rect desktop{};
+  const bool haveDesktop = SDL_GetDisplayUsableBounds(0, &desktop) == 0;
+  if (haveDesktop)
+    scale = WindowScale(desktop.w, desktop.h, kUsualWindowFrame, kPictureWidth, kPictureHeight);
   window_ = SDL_CreateWindow("ZENTiL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kPictureWidth * scale, kPictureHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
+  }
+  // Where the window manager already says what frame it drew, a window that would not fit with
+  // it is made smaller. (A frame of zeros may only mean that it has not said yet, so the window
+  // is never made larger.)
+  WindowFrame frame;
+  if (haveDesktop && SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                              &frame.right) == 0) {
+    const int fitting = WindowScale(desktop.w, desktop.h, frame, kPictureWidth, kPictureHeight);
+    if (fitting < scale) {
+      SDL_SetWindowSize(window_, kPictureWidth * fitting, kPictureHeight * fitting);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
   }
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
   return true;
@@ -289,6 +303,12 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
     needsRedraw_ = true;
+    return;
+  }
+  if (scancode == SDL_SCANCODE_F12) {
+    // The capture key belongs to the window, like Alt+Enter: the PC never hears of it.
+    if (down && haveFrame_)
+      CaptureFrameKey(shown_);
     return;
   }
   const machine::PcKey key = PcKeyForScancode(scancode);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "machine/dos/names.h"
+#include "machine/dos/packs.h"
 
 namespace zentil::machine {
 
@@ -50,6 +51,8 @@ EntryInfo InfoFromStat(const struct stat& st, const std::string& hostName) {
   EntryInfo info;
   if (S_ISDIR(st.st_mode)) {
     info.kind = EntryKind::kDirectory;
+  } else if (S_ISREG(st.st_mode) && !hostName.empty() && IsPackName(hostName)) {
+    info.kind = EntryKind::kPack;
   } else if (S_ISREG(st.st_mode)) {
     info.kind = EntryKind::kFile;
     info.size = st.st_size >= 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
@@ -57,6 +60,8 @@ EntryInfo InfoFromStat(const struct stat& st, const std::string& hostName) {
     info.kind = EntryKind::kSpecial;
   }
   info.attributes = DosAttributes(st, hostName);
+  if (info.kind == EntryKind::kPack)
+    info.attributes = static_cast<uint8_t>(kDosDirectory | (info.attributes & kDosHidden));
   std::tm local{};
   const time_t modified = st.st_mtim.tv_sec;
   if (localtime_r(&modified, &local) != nullptr)

@@ -61,7 +61,8 @@ class DirectoryCache {
   uint64_t useCount_ = 0;
 };
 
-enum class EntryKind { kFile, kDirectory, kSpecial };
+// kPack: a pack (a host file or a member with an archive extension), which DOS shows as a folder.
+enum class EntryKind { kFile, kDirectory, kPack, kSpecial };
 
 // One directory entry in DOS terms.
 struct EntryInfo {
@@ -75,6 +76,7 @@ struct EntryInfo {
 // The DOS attributes of a host entry: directories 10h; regular files 20h, with read-only (01h)
 // when the owner may not write them; sockets, pipes and devices the system attribute (04h), so
 // that only a search that asks for system files meets them. A leading dot adds hidden (02h).
+// Packs are shown as directories, but that is InspectEntry's decision, by the name.
 uint8_t DosAttributes(const struct stat& st, const std::string& hostName);
 
 // The DOS date and time words of a local time: date = (year - 1980) << 9 | month << 5 | day,
@@ -83,7 +85,8 @@ uint8_t DosAttributes(const struct stat& st, const std::string& hostName);
 void PackDosDateTime(const std::tm& local, uint16_t& date, uint16_t& time);
 
 // What DOS shows of the entry `name` of the host directory open as `directoryFd` (whose path is
-// `directoryPath`). Symbolic links show their target; nothing is returned, so the entry is not
+// `directoryPath`). A regular file with an archive extension is a pack, shown as a directory
+// without being opened. Symbolic links show their target; nothing is returned, so the entry is not
 // listed and cannot be opened, for an entry that has vanished, a broken link, a link loop, or a
 // link whose target lies outside `driveRoot` (a canonical path).
 std::optional<EntryInfo> InspectEntry(int directoryFd, const std::string& directoryPath,

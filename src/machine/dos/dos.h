@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "machine/cpu.h"
 #include "machine/dos/drives.h"
 #include "machine/dos/errors.h"
+#include "machine/dos/wildcard.h"
 
 namespace zentil::machine {
 
@@ -50,12 +52,20 @@ class Dos {
   void Service(Regs& regs);
 
   const DriveMap& drives() const { return drives_; }
+  // The packs' listings and unpacked members, for what tests and benchmarks measure of them.
+  PackStore& packs() { return drives_.packs(); }
 
  private:
+  // A host file (fd), or a member of a pack unpacked into memory (member), whose pack's host
+  // file must still have `packStamp` for its bytes to be read.
   struct OpenFile {
     int fd = -1;
     uint32_t position = 0;
     int drive = 0;
+    std::shared_ptr<const MemberBytes> member;
+    std::string packPath;
+    PackStamp packStamp;
+    bool Open() const { return fd >= 0 || member != nullptr; }
   };
   // One search result in the layout of the disk transfer area's last 22 bytes.
   struct Found {
@@ -86,6 +96,12 @@ class Dos {
   void FindFirst(Regs& regs);
   void FindNext(Regs& regs);
   void WriteDta(uint32_t searchId, uint32_t index, const Found& found);
+  void AddPackResults(const PackFolder& folder, const FcbName& searchTemplate, uint8_t wanted,
+                      Search& search);
+  DosError AddHostResults(const DirectoryLocation& directory, const DirectoryNames& names,
+                          const FcbName& searchTemplate, uint8_t wanted, Search& search);
+  // Keeps a search's results for 4Fh and writes the first into the disk transfer area.
+  void KeepSearch(Regs& r, int drive, const FcbName& searchTemplate, uint8_t wanted, Search search);
   uint8_t* Dta();
 
   // files.cpp

@@ -43,6 +43,50 @@ bool IsDirectory(const std::string& hostPath) {
 
 }  // namespace
 
+void ToParent(DirectoryLocation& location) {
+  if (location.parts.empty())
+    return;
+  location.parts.pop_back();
+  if (location.packPart >= static_cast<int>(location.parts.size()))
+    location.packPart = -1;
+}
+
+const PackMember* PackPlace::Find(const std::string& dosName) const {
+  const PackFolder& here = Folder();
+  auto it = here.byDosName.find(dosName);
+  return it == here.byDosName.end() ? nullptr : &here.members[it->second];
+}
+
+EntryInfo MemberInfo(const PackMember& member) {
+  EntryInfo info;
+  info.date = member.date;
+  info.time = member.time;
+  switch (member.kind) {
+    case MemberKind::kFile:
+      // Nothing in a pack can be written.
+      info.kind = EntryKind::kFile;
+      info.attributes = kDosArchive | kDosReadOnly;
+      info.size = static_cast<uint32_t>(std::min<uint64_t>(member.size, 0xFFFFFFFFu));
+      break;
+    case MemberKind::kFolder:
+      info.kind = EntryKind::kDirectory;
+      info.attributes = kDosDirectory;
+      break;
+    case MemberKind::kPack:
+      info.kind = EntryKind::kPack;
+      info.attributes = kDosDirectory;
+      break;
+    case MemberKind::kSpecial:
+      // Links, devices and the like: as on the host, only a search for system files meets them.
+      info.kind = EntryKind::kSpecial;
+      info.attributes = kDosSystem;
+      break;
+  }
+  if (!member.name.empty() && member.name.front() == '.')
+    info.attributes |= kDosHidden;
+  return info;
+}
+
 DosError ParseDosPath(std::string_view text, DosPath& path) {
   if (text.size() > kMaxDosPath)
     return DosError::kPathNotFound;
@@ -115,6 +159,99 @@ DriveMap::DriveMap(const MachineConfig& config) {
   }
 }
 
+std::string DriveMap::HostFolder(const DirectoryLocation& location) const {
+  if (!location.InPack())
+    return HostPath(location);
+  DirectoryLocation outside = location;
+  outside.parts.resize(static_cast<size_t>(location.packPart));
+  outside.packPart = -1;
+  return HostPath(outside);
+}
+
+DosError DriveMap::ResolvePack(const DirectoryLocation& location, PackPlace& place) {
+  if (!location.InPack() || location.packPart >= static_cast<int>(location.parts.size()))
+    return DosError::kPathNotFound;
+  place = PackPlace{};
+  place.chain.hostPath = HostPath(location);
+  if (const DosError e = packs_.HostListing(place.chain.hostPath, place.listing, place.stamp);
+      e != DosError::kNone) {
+    return DosError::kPathNotFound;
+  }
+  place.keys.push_back(place.chain.Key());
+  for (size_t i = static_cast<size_t>(location.packPart) + 1; i < location.parts.size(); ++i) {
+    const PackMember* member = place.Find(location.parts[i]);
+    if (member == nullptr)
+      return DosError::kPathNotFound;
+    place.date = member->date;
+    place.time = member->time;
+    if (member->kind == MemberKind::kFolder) {
+      place.folder = member->folder;
+    } else if (member->kind == MemberKind::kPack) {
+      std::shared_ptr<const PackListing> inner;
+      if (packs_.NestedListing(place.chain, *place.listing, place.stamp, *member, inner) !=
+          DosError::kNone) {
+        return DosError::kPathNotFound;
+      }
+      place.chain.entries.push_back(member->entry);
+      place.listing = std::move(inner);
+      place.folder = 0;
+      place.keys.push_back(place.chain.Key());
+    } else {
+      return DosError::kPathNotFound;
+    }
+  }
+  return DosError::kNone;
+}
+
+std::optional<EntryInfo> DriveMap::InspectLocation(const DirectoryLocation& location) {
+  if (!location.InPack())
+    return InspectPath(HostPath(location));
+  PackPlace place;
+  if (ResolvePack(location, place) != DosError::kNone)
+    return std::nullopt;
+  EntryInfo info;
+  info.kind = location.packPart + 1 == static_cast<int>(location.parts.size())
+                  ? EntryKind::kPack
+                  : EntryKind::kDirectory;
+  info.attributes = kDosDirectory;
+  if (location.packPart + 1 == static_cast<int>(location.parts.size())) {
+    // The pack's host file itself.
+    if (const std::optional<EntryInfo> host = InspectPath(HostPath(location))) {
+      info.date = host->date;
+      info.time = host->time;
+    }
+  } else {
+    info.date = place.date;
+    info.time = place.time;
+  }
+  return info;
+}
+
+DosError DriveMap::OpenMember(const EntryLocation& entry, std::shared_ptr<const MemberBytes>& bytes,
+                              std::string& packHostPath, PackStamp& stamp) {
+  PackPlace place;
+  if (ResolvePack(entry.directory, place) != DosError::kNone)
+    return DosError::kPathNotFound;
+  const PackMember* member = place.Find(entry.hostName);
+  if (member == nullptr)
+    return DosError::kFileNotFound;
+  if (const DosError e =
+          packs_.OpenMember(place.chain, *place.listing, place.stamp, *member, bytes);
+      e != DosError::kNone) {
+    return e;
+  }
+  packHostPath = place.chain.hostPath;
+  stamp = place.stamp;
+  return DosError::kNone;
+}
+
+void DriveMap::PinCurrentPacks() {
+  std::vector<std::string> keys;
+  for (const std::vector<std::string>& drive : pinned_)
+    keys.insert(keys.end(), drive.begin(), drive.end());
+  packs_.SetPinned(std::move(keys));
+}
+
 bool DriveMap::Select(int drive) {
   if (!Exists(drive))
     return false;
@@ -133,7 +270,10 @@ int DriveMap::LastDrive() const {
 
 std::string DriveMap::HostPath(const DirectoryLocation& location) const {
   std::string path = drives_[location.drive]->root;
-  for (const std::string& part : location.parts) {
+  const size_t count =
+      location.InPack() ? static_cast<size_t>(location.packPart) + 1 : location.parts.size();
+  for (size_t i = 0; i < count && i < location.parts.size(); ++i) {
+    const std::string& part = location.parts[i];
     if (path.empty() || path.back() != '/')
       path += '/';
     path += part;
@@ -177,19 +317,32 @@ DosError DriveMap::Step(DirectoryLocation& location, const std::string& dosName)
   if (dosName == ".")
     return DosError::kNone;
   if (dosName == "..") {
-    if (!location.parts.empty())
-      location.parts.pop_back();
+    ToParent(location);
     return DosError::kNone;
   }
   if (HasWildcards(dosName))
     return DosError::kPathNotFound;
+  if (location.InPack()) {
+    PackPlace place;
+    if (ResolvePack(location, place) != DosError::kNone)
+      return DosError::kPathNotFound;
+    const PackMember* member = place.Find(dosName);
+    if (member == nullptr ||
+        (member->kind != MemberKind::kFolder && member->kind != MemberKind::kPack)) {
+      return DosError::kPathNotFound;
+    }
+    location.parts.push_back(dosName);
+    return DosError::kNone;
+  }
   const std::optional<std::string> host = Lookup(location, dosName);
   if (!host)
     return DosError::kPathNotFound;
   const std::optional<EntryInfo> info = Inspect(location, *host);
-  if (!info || info->kind != EntryKind::kDirectory)
+  if (!info || (info->kind != EntryKind::kDirectory && info->kind != EntryKind::kPack))
     return DosError::kPathNotFound;
   location.parts.push_back(*host);
+  if (info->kind == EntryKind::kPack)
+    location.packPart = static_cast<int>(location.parts.size()) - 1;
   return DosError::kNone;
 }
 
@@ -198,9 +351,11 @@ DosError DriveMap::Walk(const DosPath& path, size_t count, DirectoryLocation& lo
   if (!Exists(location.drive))
     return DosError::kPathNotFound;
   location.parts.clear();
+  location.packPart = -1;
   if (!path.absolute) {
     CutToExisting(location.drive);
     location.parts = drives_[location.drive]->currentDirectory;
+    location.packPart = drives_[location.drive]->packPart;
   }
   for (size_t i = 0; i < count; ++i) {
     if (const DosError e = Step(location, path.parts[i]); e != DosError::kNone)
@@ -241,8 +396,8 @@ DosError DriveMap::ResolveEntry(std::string_view text, EntryLocation& entry) {
     Step(self, last);
     entry.directory = self;
     entry.hostName.clear();
-    entry.hostPath = HostPath(self);
-    const std::optional<EntryInfo> info = InspectPath(entry.hostPath);
+    entry.hostPath = self.InPack() ? std::string() : HostPath(self);
+    const std::optional<EntryInfo> info = InspectLocation(self);
     if (!info)
       return DosError::kFileNotFound;
     entry.info = *info;
@@ -250,6 +405,18 @@ DosError DriveMap::ResolveEntry(std::string_view text, EntryLocation& entry) {
   }
   if (HasWildcards(last))
     return DosError::kFileNotFound;
+  if (entry.directory.InPack()) {
+    PackPlace place;
+    if (ResolvePack(entry.directory, place) != DosError::kNone)
+      return DosError::kPathNotFound;
+    const PackMember* member = place.Find(last);
+    if (member == nullptr)
+      return DosError::kFileNotFound;
+    entry.hostName = last;
+    entry.hostPath.clear();
+    entry.info = MemberInfo(*member);
+    return DosError::kNone;
+  }
   const std::optional<std::string> host = Lookup(entry.directory, last);
   if (!host)
     return DosError::kFileNotFound;
@@ -266,45 +433,72 @@ DosError DriveMap::SetCurrentDirectory(const DirectoryLocation& location) {
   const std::optional<std::string> text = DosText(location);
   if (!text || 3 + text->size() > kMaxCurrentDirectory)
     return DosError::kPathNotFound;
-  // A directory that cannot be read would show as an empty list with no way up but the drives.
-  if (faccessat(AT_FDCWD, HostPath(location).c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+  std::vector<std::string> packKeys;
+  if (location.InPack()) {
+    // A pack that cannot be read at all is a folder that cannot be read.
+    PackPlace place;
+    if (ResolvePack(location, place) != DosError::kNone)
+      return DosError::kPathNotFound;
+    packKeys = std::move(place.keys);
+  } else if (faccessat(AT_FDCWD, HostPath(location).c_str(), R_OK | X_OK, AT_EACCESS) != 0) {
+    // A directory that cannot be read would show as an empty list with no way up but the drives.
     return DosError::kPathNotFound;
+  }
   drives_[location.drive]->currentDirectory = location.parts;
+  drives_[location.drive]->packPart = location.packPart;
+  pinned_[location.drive] = std::move(packKeys);
+  PinCurrentPacks();
   return DosError::kNone;
 }
 
 void DriveMap::CutToExisting(int drive) {
-  DirectoryLocation location{drive, drives_[drive]->currentDirectory};
-  if (location.parts.empty() || IsDirectory(HostPath(location)))
+  Drive& d = *drives_[drive];
+  DirectoryLocation location{drive, d.currentDirectory, d.packPart};
+  if (location.parts.empty())
     return;
-  while (!location.parts.empty() && !IsDirectory(HostPath(location)))
-    location.parts.pop_back();
-  drives_[drive]->currentDirectory = location.parts;
+  // Inside a pack: back out of whatever cannot be read any more, the pack itself included.
+  while (location.InPack()) {
+    PackPlace place;
+    if (ResolvePack(location, place) == DosError::kNone)
+      break;
+    ToParent(location);
+  }
+  if (!location.InPack()) {
+    while (!location.parts.empty() && !IsDirectory(HostPath(location)))
+      location.parts.pop_back();
+  }
+  d.currentDirectory = location.parts;
+  d.packPart = location.packPart;
 }
 
 DirectoryLocation DriveMap::CurrentLocation(int drive) {
   CutToExisting(drive);
-  return DirectoryLocation{drive, drives_[drive]->currentDirectory};
+  const Drive& d = *drives_[drive];
+  return DirectoryLocation{drive, d.currentDirectory, d.packPart};
 }
 
 std::string DriveMap::CurrentDirectoryText(int drive) {
   CutToExisting(drive);
-  DirectoryLocation location{drive, drives_[drive]->currentDirectory};
+  DirectoryLocation location = CurrentLocation(drive);
   while (true) {
     if (std::optional<std::string> text = DosText(location)) {
       drives_[drive]->currentDirectory = location.parts;
+      drives_[drive]->packPart = location.packPart;
       return *text;
     }
-    location.parts.pop_back();  // DosText of the root always succeeds
+    ToParent(location);  // DosText of the root always succeeds
   }
 }
 
 std::optional<std::string> DriveMap::DosText(const DirectoryLocation& location) {
   std::string text;
   DirectoryLocation parent{location.drive, {}};
-  for (const std::string& part : location.parts) {
+  for (size_t i = 0; i < location.parts.size(); ++i) {
+    const std::string& part = location.parts[i];
     std::string dosName;
-    if (auto names = cache_.Names(HostPath(parent))) {
+    if (location.InPack() && static_cast<int>(i) > location.packPart) {
+      dosName = part;  // inside a pack the parts are DOS names already
+    } else if (auto names = cache_.Names(HostPath(parent))) {
       const std::string* found = names->FindDos(part);
       if (found == nullptr)
         return std::nullopt;

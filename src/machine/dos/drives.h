@@ -6,6 +6,9 @@
 // root, and DOS paths are resolved one DOS name at a time against the aliases of each directory,
 // so a path can never leave its drive: ".." at a drive's root stays there, and a symbolic link
 // whose target lies outside the drive is not shown and cannot be followed.
+//
+// A pack is a directory too: past it, a path's parts are the DOS names of the folders and packs
+// inside it, resolved against the pack's listing, never against the host's file system.
 #pragma once
 
 #include <array>
@@ -17,6 +20,7 @@
 #include "machine/config.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/errors.h"
+#include "machine/dos/packs.h"
 
 namespace zentil::machine {
 
@@ -32,7 +36,8 @@ struct Drive {
   // The host directory the drive shows, with links resolved, so that a link's target can be
   // tested against it.
   std::string root;
-  std::vector<std::string> currentDirectory;  // host names below the root
+  std::vector<std::string> currentDirectory;  // host names below the root, as DirectoryLocation
+  int packPart = -1;
 };
 
 // A DOS path split into its parts, each part upper-cased.
@@ -43,19 +48,43 @@ struct DosPath {
   std::vector<std::string> parts;
 };
 
-// A directory on a drive, by host names from the drive's root.
+// A directory on a drive, by host names from the drive's root. When the path passes through a
+// pack, parts[packPart] is the pack's host file and the parts after it are DOS names inside it.
 struct DirectoryLocation {
   int drive = 0;
   std::vector<std::string> parts;
+  int packPart = -1;
+  bool InPack() const { return packPart >= 0; }
 };
 
-// A directory entry that a path names.
+// Steps a location up to its parent (out of a pack at its root); the drive's root stays.
+void ToParent(DirectoryLocation& location);
+
+// A directory entry that a path names. Inside a pack, hostName is the entry's DOS name there and
+// hostPath is empty.
 struct EntryLocation {
   DirectoryLocation directory;
   std::string hostName;
   std::string hostPath;
   EntryInfo info;
 };
+
+// A folder inside a pack, resolved: the listing it belongs to and the chain of packs to it.
+struct PackPlace {
+  PackChain chain;
+  PackStamp stamp;
+  std::shared_ptr<const PackListing> listing;
+  uint32_t folder = 0;
+  std::vector<std::string> keys;  // the chain key of every pack on the way
+  uint16_t date = 0;              // of the folder's own entry
+  uint16_t time = 0;
+
+  const PackFolder& Folder() const { return listing->folders[folder]; }
+  const PackMember* Find(const std::string& dosName) const;
+};
+
+// What DOS shows of a member of a pack.
+EntryInfo MemberInfo(const PackMember& member);
 
 // Splits `text` at "\" and "/". Paths longer than kMaxDosPath give kPathNotFound.
 DosError ParseDosPath(std::string_view text, DosPath& path);
@@ -72,7 +101,18 @@ class DriveMap {
   // The number of drive letters DOS reports (at least 5, as LASTDRIVE=E).
   int LastDrive() const;
 
+  // The host path of a directory outside packs; for one inside a pack, of the pack's host file.
   std::string HostPath(const DirectoryLocation& location) const;
+  // The host directory that holds a location: itself, or the one its outermost pack lies in.
+  std::string HostFolder(const DirectoryLocation& location) const;
+
+  // The pack folder a location inside a pack names; kPathNotFound when it cannot be read.
+  DosError ResolvePack(const DirectoryLocation& location, PackPlace& place);
+  // What the location's own entry shows ("." in it), or nothing when it is gone.
+  std::optional<EntryInfo> InspectLocation(const DirectoryLocation& location);
+  // Unpacks the file member an entry inside a pack names.
+  DosError OpenMember(const EntryLocation& entry, std::shared_ptr<const MemberBytes>& bytes,
+                      std::string& packHostPath, PackStamp& stamp);
 
   // The directory a path names, every part of it a directory (a trailing separator is allowed).
   DosError ResolveDirectory(std::string_view text, DirectoryLocation& location);
@@ -99,6 +139,7 @@ class DriveMap {
   std::optional<std::string> DosText(const DirectoryLocation& location);
 
   DirectoryCache& cache() { return cache_; }
+  PackStore& packs() { return packs_; }
 
  private:
   // Looks `dosName` up in a directory: its host name, or nothing.
@@ -109,10 +150,14 @@ class DriveMap {
   DosError Step(DirectoryLocation& location, const std::string& dosName);
   DosError Walk(const DosPath& path, size_t count, DirectoryLocation& location);
   void CutToExisting(int drive);
+  // Keeps the listings of the packs on every drive's current directory.
+  void PinCurrentPacks();
 
   std::array<std::optional<Drive>, 26> drives_;
   int currentDrive_ = 2;
   DirectoryCache cache_;
+  PackStore packs_;
+  std::array<std::vector<std::string>, 26> pinned_;
 };
 
 }  // namespace zentil::machine

@@ -16,8 +16,10 @@ enum class DosError : uint16_t {
   kNotEnoughMemory = 0x08,
   kInvalidFormat = 0x0B,
   kInvalidAccessCode = 0x0C,
+  kInvalidData = 0x0D,
   kInvalidDrive = 0x0F,
   kNoMoreFiles = 0x12,
+  kReadFault = 0x1E,
   kFileExists = 0x50,
 };
 

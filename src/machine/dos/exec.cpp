@@ -4,6 +4,7 @@
 // execute. It runs in the current directory of the current drive with an empty command line,
 // directly (never through a shell), with its standard input from /dev/null and its standard
 // output and error written as console output, like a DOS child writing to CON. DOS waits for it.
+// A program inside a pack is refused with access denied.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,11 +65,13 @@ void Dos::Execute(Regs& r) {
   if (const DosError e = drives_.ResolveEntry(PathArgument(r.dsPtr), entry); e != DosError::kNone) {
     return Fail(r, e);
   }
-  if (entry.info.kind != EntryKind::kFile ||
+  // A program inside a pack has no host file to run, and nothing is unpacked onto the disk.
+  if (entry.directory.InPack() || entry.info.kind != EntryKind::kFile ||
       faccessat(AT_FDCWD, entry.hostPath.c_str(), X_OK, AT_EACCESS) != 0) {
     return Fail(r, DosError::kAccessDenied);
   }
-  const std::string directory = drives_.HostPath(drives_.CurrentLocation(drives_.currentDrive()));
+  // While the current directory is inside a pack, the program runs in the folder the pack is in.
+  const std::string directory = drives_.HostFolder(drives_.CurrentLocation(drives_.currentDrive()));
 
   int output[2] = {-1, -1};
   if (pipe2(output, O_CLOEXEC) != 0)

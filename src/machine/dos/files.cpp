@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "machine/dos/dos.h"
 
@@ -40,7 +41,7 @@ Dos::OpenFile* Dos::FindFile(uint16_t handle) {
   if (handle < kFirstFileHandle || handle >= kHandleCount)
     return nullptr;
   OpenFile& file = files_[handle];
-  return file.fd >= 0 ? &file : nullptr;
+  return file.Open() ? &file : nullptr;
 }
 
 DosError Dos::OpenEntry(const EntryLocation& entry, uint16_t& handle) {
@@ -49,10 +50,22 @@ DosError Dos::OpenEntry(const EntryLocation& entry, uint16_t& handle) {
   if (entry.info.kind != EntryKind::kFile)
     return DosError::kAccessDenied;
   int slot = kFirstFileHandle;
-  while (slot < kHandleCount && files_[slot].fd >= 0)
+  while (slot < kHandleCount && files_[slot].Open())
     ++slot;
   if (slot == kHandleCount)
     return DosError::kTooManyOpenFiles;
+
+  if (entry.directory.InPack()) {
+    OpenFile file;
+    file.drive = entry.directory.drive;
+    if (const DosError e = drives_.OpenMember(entry, file.member, file.packPath, file.packStamp);
+        e != DosError::kNone) {
+      return e;
+    }
+    files_[slot] = std::move(file);
+    handle = static_cast<uint16_t>(slot);
+    return DosError::kNone;
+  }
 
   // O_NONBLOCK keeps even a pipe swapped in since the check above from blocking the open; the
   // check after it turns such a thing away.
@@ -64,7 +77,10 @@ DosError Dos::OpenEntry(const EntryLocation& entry, uint16_t& handle) {
     close(fd);
     return DosError::kAccessDenied;
   }
-  files_[slot] = OpenFile{fd, 0, entry.directory.drive};
+  OpenFile file;
+  file.fd = fd;
+  file.drive = entry.directory.drive;
+  files_[slot] = std::move(file);
   handle = static_cast<uint16_t>(slot);
   return DosError::kNone;
 }
@@ -122,7 +138,8 @@ void Dos::Close(Regs& r) {
   OpenFile* file = FindFile(r.bx);
   if (file == nullptr)
     return Fail(r, DosError::kInvalidHandle);
-  close(file->fd);
+  if (file->fd >= 0)
+    close(file->fd);
   *file = OpenFile{};
 }
 
@@ -139,6 +156,23 @@ void Dos::Read(Regs& r) {
   // The position is a 32-bit number; a read never moves it past the last one.
   const uint32_t count = std::min<uint32_t>(r.cx, 0xFFFFFFFFu - file->position);
   auto* buffer = static_cast<uint8_t*>(r.dsPtr);
+  if (file->member) {
+    // The bytes were unpacked from the pack as it was; once it has changed or gone they are
+    // no longer its bytes.
+    const std::optional<PackStamp> now = StampOfPath(file->packPath);
+    if (!now || !(*now == file->packStamp))
+      return Fail(r, DosError::kReadFault);
+    const std::vector<uint8_t>& bytes = file->member->bytes;
+    const uint32_t done =
+        file->position >= bytes.size()
+            ? 0
+            : static_cast<uint32_t>(std::min<uint64_t>(count, bytes.size() - file->position));
+    if (done > 0)
+      std::memcpy(buffer, bytes.data() + file->position, done);
+    file->position += done;
+    r.ax = static_cast<uint16_t>(done);
+    return;
+  }
   uint32_t done = 0;
   while (done < count) {
     const ssize_t n = pread(file->fd, buffer + done, count - done, off_t{file->position} + done);
@@ -188,6 +222,10 @@ void Dos::Seek(Regs& r) {
       base = file->position;
       break;
     case 2: {
+      if (file->member) {
+        base = static_cast<uint32_t>(file->member->bytes.size());
+        break;
+      }
       struct stat st {};
       if (fstat(file->fd, &st) != 0)
         return Fail(r, DosError::kAccessDenied);

@@ -13,21 +13,22 @@ char UpperChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool FitsPart(std::string_view part, size_t maxLength) {
+bool FitsPart(std::string_view part, size_t maxLength, NameCharset charset) {
   if (part.empty() || part.size() > maxLength)
     return false;
-  return std::all_of(part.begin(), part.end(), [](char c) { return IsDosNameChar(UpperChar(c)); });
+  return std::all_of(part.begin(), part.end(),
+                     [charset](char c) { return IsDosNameChar(UpperChar(c), charset); });
 }
 
 // The characters of one part of an alias: spaces and dots dropped, other characters a DOS name
 // cannot hold replaced by "_", letters upper-cased.
-std::string AliasPart(std::string_view part) {
+std::string AliasPart(std::string_view part, NameCharset charset) {
   std::string out;
   for (char c : part) {
     if (c == ' ' || c == '.')
       continue;
     const char u = UpperChar(c);
-    out.push_back(IsDosNameChar(u) ? u : '_');
+    out.push_back(IsDosNameChar(u, charset) ? u : '_');
   }
   return out;
 }
@@ -37,7 +38,7 @@ struct AliasBasis {
   std::string extension;
 };
 
-AliasBasis BasisOf(std::string_view hostName) {
+AliasBasis BasisOf(std::string_view hostName, NameCharset charset) {
   std::string_view rest = hostName;
   while (!rest.empty() && rest.front() == '.')
     rest.remove_prefix(1);
@@ -47,7 +48,7 @@ AliasBasis BasisOf(std::string_view hostName) {
     namePart = rest.substr(0, dot);
     extensionPart = rest.substr(dot + 1);
   }
-  AliasBasis basis{AliasPart(namePart), AliasPart(extensionPart)};
+  AliasBasis basis{AliasPart(namePart, charset), AliasPart(extensionPart, charset)};
   if (basis.name.empty())
     basis.name.push_back('_');
   if (basis.name.size() > 6)
@@ -75,9 +76,12 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
-bool IsDosNameChar(char c) {
+bool IsDosNameChar(char c, NameCharset charset) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
     return true;
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x80)
+    return charset == NameCharset::kCodePage437 && byte != 0xFF;
   switch (c) {
     case '!':
     case '#':
@@ -101,14 +105,15 @@ bool IsDosNameChar(char c) {
   }
 }
 
-bool FitsEightDotThree(std::string_view name) {
+bool FitsEightDotThree(std::string_view name, NameCharset charset) {
   const size_t dot = name.find('.');
   if (dot == std::string_view::npos)
-    return FitsPart(name, 8);
-  return FitsPart(name.substr(0, dot), 8) && FitsPart(name.substr(dot + 1), 3);
+    return FitsPart(name, 8, charset);
+  return FitsPart(name.substr(0, dot), 8, charset) && FitsPart(name.substr(dot + 1), 3, charset);
 }
 
-std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames) {
+std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames,
+                                       NameCharset charset) {
   std::vector<size_t> order(hostNames.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // A directory's names usually come sorted already; sorting them again costs more than the rest.
@@ -122,7 +127,7 @@ std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames
   std::unordered_set<std::string_view> taken;
   taken.reserve(hostNames.size() * 2);
   for (size_t i : order) {
-    if (!FitsEightDotThree(hostNames[i]))
+    if (!FitsEightDotThree(hostNames[i], charset))
       continue;
     std::string upper = UpperAscii(hostNames[i]);
     if (taken.count(upper) != 0)
@@ -137,7 +142,7 @@ std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames
   for (size_t i : order) {
     if (!result[i].empty())
       continue;
-    const AliasBasis basis = BasisOf(hostNames[i]);
+    const AliasBasis basis = BasisOf(hostNames[i], charset);
     uint32_t& n = nextNumber[basis.name + "." + basis.extension];
     if (n == 0)
       n = 1;

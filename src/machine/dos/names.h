@@ -12,14 +12,18 @@ namespace zentil::machine {
 // Upper-cases the ASCII letters; every other byte stays as it is.
 std::string UpperAscii(std::string_view text);
 
-// Whether `c` may stand in a DOS file name: letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
-// Bytes above 7Fh are left out although DOS allows them: host names are UTF-8, and their bytes
-// would show as unrelated code page 437 characters.
-bool IsDosNameChar(char c);
+// Which bytes a name may keep. Host names are UTF-8, whose bytes above 7Fh would show as
+// unrelated code page 437 characters; names inside packs are code page 437 already (or have been
+// converted to it), so there those bytes are the letters the pack's maker typed.
+enum class NameCharset { kHost, kCodePage437 };
+
+// Whether `c` may stand in a DOS file name: letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~,
+// and with kCodePage437 also the bytes 80h-FEh, as DOS allows them.
+bool IsDosNameChar(char c, NameCharset charset = NameCharset::kHost);
 
 // Whether `name`, upper-cased, is a DOS 8.3 name: one to eight name characters, then optionally a
 // dot and one to three extension characters.
-bool FitsEightDotThree(std::string_view name);
+bool FitsEightDotThree(std::string_view name, NameCharset charset = NameCharset::kHost);
 
 // The DOS name of each of the host names of one directory, in the order of `hostNames`.
 //
@@ -29,7 +33,8 @@ bool FitsEightDotThree(std::string_view name);
 // without leading dots, spaces and further dots, up to 6 characters (fewer as N grows), the
 // extension the first 3 characters after the last dot, and characters a DOS name cannot hold
 // become "_". An empty result means no alias was left (a million names on one basis); such a
-// name is not shown.
-std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames);
+// name is not shown. The same name given twice (as packs may hold it) gets two DOS names.
+std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames,
+                                       NameCharset charset = NameCharset::kHost);
 
 }  // namespace zentil::machine

@@ -65,58 +65,93 @@ void Dos::FindFirst(Regs& r) {
   }
   const FcbName searchTemplate = MakeSearchTemplate(pattern);
   const uint8_t wanted = r.cl();
-  const std::string hostDirectory = drives_.HostPath(directory);
 
   Search search;
   // A search for the volume label alone finds nothing: these drives have no labels.
   if (wanted != kDosVolume) {
-    const auto names = drives_.cache().Names(hostDirectory);
-    if (!names)
-      return Fail(r, DosError::kPathNotFound);
+    PackPlace pack;
+    std::shared_ptr<const DirectoryNames> names;
+    if (directory.InPack()) {
+      if (drives_.ResolvePack(directory, pack) != DosError::kNone)
+        return Fail(r, DosError::kPathNotFound);
+    } else {
+      names = drives_.cache().Names(drives_.HostPath(directory));
+      if (!names)
+        return Fail(r, DosError::kPathNotFound);
+    }
 
     // A subdirectory lists "." and ".." first, as their entries lead every DOS subdirectory.
     if (!directory.parts.empty() && AttributesWanted(kDosDirectory, wanted)) {
+      const DirectoryLocation& self = directory;
       DirectoryLocation parent = directory;
-      parent.parts.pop_back();
-      const std::pair<const char*, std::string> dots[] = {{".", hostDirectory},
-                                                          {"..", drives_.HostPath(parent)}};
-      for (const auto& [name, path] : dots) {
+      ToParent(parent);
+      const std::pair<const char*, const DirectoryLocation*> dots[] = {{".", &self},
+                                                                       {"..", &parent}};
+      for (const auto& [name, location] : dots) {
         if (!MatchesTemplate(searchTemplate, ToFcbName(name)))
           continue;
-        const std::optional<EntryInfo> info = InspectPath(path);
+        const std::optional<EntryInfo> info = drives_.InspectLocation(*location);
         if (!info)
           continue;
         search.results.push_back(Found{kDosDirectory, info->time, info->date, 0, name});
       }
     }
 
-    const int fd = open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-      return Fail(r, DosError::kPathNotFound);
-    std::vector<uint32_t> matching;
-    for (uint32_t i = 0; i < names->hostNames.size(); ++i) {
-      const std::string& dosName = names->dosNames[i];
-      if (!dosName.empty() && MatchesTemplate(searchTemplate, ToFcbName(dosName))) {
-        matching.push_back(i);
-      }
-    }
-    const std::vector<std::optional<EntryInfo>> infos =
-        InspectEntries(fd, hostDirectory, *names, matching, drives_.Get(directory.drive)->root);
-    close(fd);
-    search.results.reserve(search.results.size() + matching.size());
-    for (size_t k = 0; k < matching.size(); ++k) {
-      const std::optional<EntryInfo>& info = infos[k];
-      if (!info || !AttributesWanted(info->attributes, wanted))
-        continue;
-      search.results.push_back(Found{info->attributes, info->time, info->date, info->size,
-                                     names->dosNames[matching[k]]});
-    }
+    if (directory.InPack())
+      AddPackResults(pack.Folder(), searchTemplate, wanted, search);
+    else if (const DosError e = AddHostResults(directory, *names, searchTemplate, wanted, search);
+             e != DosError::kNone)
+      return Fail(r, e);
   }
 
   if (search.results.empty()) {
     return Fail(r, HasWildcards(pattern) ? DosError::kNoMoreFiles : DosError::kFileNotFound);
   }
+  KeepSearch(r, directory.drive, searchTemplate, wanted, std::move(search));
+}
 
+void Dos::AddPackResults(const PackFolder& folder, const FcbName& searchTemplate, uint8_t wanted,
+                         Search& search) {
+  for (const PackMember& member : folder.members) {
+    if (member.dosName.empty() || !MatchesTemplate(searchTemplate, ToFcbName(member.dosName)))
+      continue;
+    const EntryInfo info = MemberInfo(member);
+    if (AttributesWanted(info.attributes, wanted)) {
+      search.results.push_back(
+          Found{info.attributes, info.time, info.date, info.size, member.dosName});
+    }
+  }
+}
+
+DosError Dos::AddHostResults(const DirectoryLocation& directory, const DirectoryNames& names,
+                             const FcbName& searchTemplate, uint8_t wanted, Search& search) {
+  const std::string hostDirectory = drives_.HostPath(directory);
+  const int fd = open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return DosError::kPathNotFound;
+  std::vector<uint32_t> matching;
+  for (uint32_t i = 0; i < names.hostNames.size(); ++i) {
+    const std::string& dosName = names.dosNames[i];
+    if (!dosName.empty() && MatchesTemplate(searchTemplate, ToFcbName(dosName)))
+      matching.push_back(i);
+  }
+  const std::vector<std::optional<EntryInfo>> infos =
+      InspectEntries(fd, hostDirectory, names, matching, drives_.Get(directory.drive)->root);
+  close(fd);
+  search.results.reserve(search.results.size() + matching.size());
+  for (size_t k = 0; k < matching.size(); ++k) {
+    const std::optional<EntryInfo>& info = infos[k];
+    if (!info || !AttributesWanted(info->attributes, wanted))
+      continue;
+    search.results.push_back(
+        Found{info->attributes, info->time, info->date, info->size, names.dosNames[matching[k]]});
+  }
+  return DosError::kNone;
+}
+
+void Dos::KeepSearch(Regs& r, int drive, const FcbName& searchTemplate, uint8_t wanted,
+                     Search search) {
+  r.carry = false;
   if (searches_.size() >= kKeptSearches) {
     auto oldest = std::min_element(searches_.begin(), searches_.end(), [](auto& a, auto& b) {
       return a.second.sequence < b.second.sequence;
@@ -131,7 +166,7 @@ void Dos::FindFirst(Regs& r) {
   searches_[id] = std::move(search);
 
   uint8_t* dta = Dta();
-  dta[kDtaDrive] = static_cast<uint8_t>(directory.drive + 1);
+  dta[kDtaDrive] = static_cast<uint8_t>(drive + 1);
   std::memcpy(dta + kDtaTemplate, searchTemplate.data(), searchTemplate.size());
   dta[kDtaSearchAttributes] = wanted;
   WriteDta(id, 1, first);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/vga/vga.h"
+#include "machine/vga/vga_text_cells.h"
 
 namespace zentil::machine {
 
@@ -107,7 +108,7 @@ Scanner::Scanner(const Vga& vga)
   for (size_t i = 0; i < dacRgba_.size(); ++i)
     dacRgba_[i] = Rgba(dac.entries[i & dac.pelMask]);
   for (uint8_t i = 0; i < 16; ++i)
-    attrRgba_[i] = dacRgba_[attr_.DacIndex(i)];
+    attrRgba_[i] = Rgba(AttributeColour(vga, i));
   if (crtc_.underlineLocation.doubleWordAddressing()) {
     counterShift_ = 2;
     wrapShift_ = 14;
@@ -150,12 +151,8 @@ uint32_t Scanner::PanDots() const {
 }
 
 void Scanner::TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const {
-  const Sequencer& seq = vga_.sequencer();
-  const uint32_t fontA = FontMapOffset(seq.characterMapSelect.mapA());
-  const uint32_t fontB = FontMapOffset(seq.characterMapSelect.mapB());
+  const TextCellDecoder cells(vga_, BlinkPhase::kCurrent);
   const uint64_t frame = vga_.FrameNumber();
-  const bool blinkEnable = attr_.modeControl.blinkEnable();
-  const bool blinkVisible = (frame / Vga::kBlinkHalfPeriodFrames) % 2 == 0;
   const bool lineGraphics = attr_.modeControl.lineGraphicsEnable();
   const uint32_t cursorFirst = crtc_.cursorStart.cursorStart();
   const uint32_t cursorLast = crtc_.cursorEnd.cursorEnd();
@@ -168,30 +165,21 @@ void Scanner::TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) co
   const LineAddressing line = ForRowScan(rowScan);
   const uint8_t* const chars = planes_[0];
   const uint8_t* const attributes = planes_[1];
-  const uint8_t* const fonts = planes_[2];
   for (uint32_t c = 0; c <= displayChars_; ++c) {
     const uint32_t counter = (rowAddress + c) & 0xFFFFu;
     const uint32_t a = DisplayAddress(counter, line);
     const uint8_t code = chars[a];
-    const uint8_t attribute = attributes[a];
-    const uint32_t glyphAddress = ((attribute & 0x08) ? fontA : fontB) + code * 32u + rowScan;
-    uint32_t glyph = fonts[glyphAddress & (Vga::kPlaneSize - 1)];
-    uint32_t background = attribute >> 4;
-    if (blinkEnable) {
-      background &= 0x07;
-      if ((attribute & 0x80) && !blinkVisible)
-        glyph = 0;
-    }
+    CellLine cell = cells.Decode(code, attributes[a], rowScan);
     const bool cursor = cursorOnLine && counter == cursorCounter;
     if (cursor)
-      glyph = 0xFF;
-    const uint32_t fg = attrRgba_[attribute & 0x0F & planeEnable_];
-    const uint32_t bg = attrRgba_[background & planeEnable_];
+      cell.glyph = 0xFF;
+    const uint32_t fg = attrRgba_[cell.foreground];
+    const uint32_t bg = attrRgba_[cell.background];
     const uint32_t flip = fg ^ bg;
-    PutEightDots(dots, bg, flip, kInk[glyph]);
+    PutEightDots(dots, bg, flip, kInk[cell.glyph]);
     if (dotsPerChar_ == 9) {
       const bool boxDrawing = lineGraphics && code >= 0xC0 && code <= 0xDF;
-      dots[8] = cursor || (boxDrawing && (glyph & 1)) ? fg : bg;
+      dots[8] = cursor || (boxDrawing && (cell.glyph & 1)) ? fg : bg;
     }
     dots += dotsPerChar_;
   }

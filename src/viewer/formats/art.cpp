@@ -103,16 +103,9 @@ ArtPicture DecodeArt(ArtFormat format, std::span<const uint8_t> file) {
 
 CellGrid::CellGrid(uint16_t width) : width_(std::clamp<uint16_t>(width, 1, kArtMaxWidth)) {}
 
-void CellGrid::Put(uint32_t x, uint32_t y, uint8_t ch, uint8_t attribute) {
-  if (x >= width_ || y >= kArtMaxRows)
-    return;
-  if (y >= rows_) {
-    rows_ = y + 1;
-    cells_.resize(size_t{rows_} * width_ * 2);
-  }
-  uint8_t* cell = &cells_[(size_t{y} * width_ + x) * 2];
-  cell[0] = ch;
-  cell[1] = attribute;
+void CellGrid::GrowTo(uint32_t rows) {
+  rows_ = rows;
+  cells_.resize(size_t{rows_} * width_ * 2);
 }
 
 void CellGrid::Clear() {

@@ -103,14 +103,24 @@ class CellGrid {
   uint16_t width() const { return width_; }
   uint32_t rows() const { return rows_; }
   // Writes a cell at (x, y); a cell right of the last column or below the last row the grid may
-  // hold is dropped.
-  void Put(uint32_t x, uint32_t y, uint8_t ch, uint8_t attribute);
+  // hold is dropped. Every decoded cell comes here, so it is written inline.
+  void Put(uint32_t x, uint32_t y, uint8_t ch, uint8_t attribute) {
+    if (x >= width_ || y >= kArtMaxRows) [[unlikely]]
+      return;
+    if (y >= rows_) [[unlikely]]
+      GrowTo(y + 1);
+    uint8_t* cell = &cells_[(size_t{y} * width_ + x) * 2];
+    cell[0] = ch;
+    cell[1] = attribute;
+  }
   // Every cell blank again and no rows: a clear screen.
   void Clear();
   // Hands the cells to `picture` with the grid's width and at least `minRows` rows.
   void MoveInto(ArtPicture& picture, uint32_t minRows = 0);
 
  private:
+  void GrowTo(uint32_t rows);
+
   uint16_t width_;
   uint32_t rows_ = 0;
   std::vector<uint8_t> cells_;

@@ -30,6 +30,7 @@ constexpr uint8_t kBoth = 6;
 using Rgb = uint32_t;  // 0x00RRGGBB
 
 constexpr Rgb kLightGrey = 0xAAAAAA;
+constexpr Rgb kRegisterBits = 0xFCFCFC;
 constexpr Rgb kBlack = 0x000000;
 
 // The colours the text modes start with, in colour-number order.
@@ -93,7 +94,10 @@ NumberedColours AssignNumbers(const std::vector<Rgb>& chosen) {
   std::array<bool, 16>& taken = numbered.taken;
   std::vector<Rgb> others;
   for (const Rgb c : chosen) {
-    const auto* standard = std::find(kStandardColours.begin(), kStandardColours.end(), c);
+    // Compared as the colour registers hold them: a file that took its colours from the
+    // registers (A8h for AAh) still names the standard ones.
+    const auto* standard = std::find_if(kStandardColours.begin(), kStandardColours.end(),
+                                        [c](Rgb s) { return (s & kRegisterBits) == c; });
     const auto number = static_cast<size_t>(standard - kStandardColours.begin());
     if (standard != kStandardColours.end() && !taken[number]) {
       palette[number] = c;
@@ -153,7 +157,10 @@ ArtPicture DecodeTundra(std::span<const uint8_t> file) {
         rows = y + 1;
         cells.resize(size_t{rows} * kColumns);
       }
-      cells[size_t{y} * kColumns + x] = {ch, true, foreground, background};
+      // The colour registers hold six bits a component: colours that differ only below them
+      // are one colour on the screen, and are counted as one.
+      cells[size_t{y} * kColumns + x] = {ch, true, foreground & kRegisterBits,
+                                         background & kRegisterBits};
     }
     if (++x >= kColumns) {
       x = 0;

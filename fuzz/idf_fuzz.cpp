@@ -1,0 +1,8 @@
+// Feeds arbitrary bytes to the iCE Draw IDF decoder and checks the picture it makes (art_fuzz.h).
+#include "art_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zentil::fuzzing::CheckDecoder(
+      data, size, [](std::span<const uint8_t> file) { return zentil::DecodeIdf(file); });
+  return 0;
+}

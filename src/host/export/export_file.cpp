@@ -1,0 +1,227 @@
+#include "host/export/export_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "host/export/canvas_picture.h"
+#include "machine/machine.h"
+#include "machine/vga/vga.h"
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+#include "platform/strings.h"
+#include "platform/xms.h"
+#include "state/settings.h"
+#include "viewer/dispatch.h"
+#include "viewer/formats/art_view.h"
+#include "viewer/text_display.h"
+#include "viewer/view_file.h"
+#include "viewer/view_record.h"
+
+namespace zentil::host {
+
+namespace {
+
+using Kind = ExportOutcome::Kind;
+
+ExportOutcome Failed(std::string reason) {
+  return {Kind::kFailed, std::move(reason)};
+}
+
+// A machine that nobody watches: no frames, no sound, no console.
+class QuietHost final : public machine::Host {};
+
+// The machine of one file, attached to the platform units while it lives.
+class FileMachine {
+ public:
+  FileMachine(const std::filesystem::path& directory, uint32_t xmsKb) {
+    machine::MachineConfig config;
+    config.startDirectory = directory.string();
+    config.rootPath = "/";
+    config.useMountTable = false;
+    config.xmsKb = xmsKb;
+    config.commandLine = "zentil-export";
+    pc_ = std::make_unique<machine::Machine>(config, host_);
+    AttachMachine(pc_.get());
+  }
+  ~FileMachine() { AttachMachine(nullptr); }
+  FileMachine(const FileMachine&) = delete;
+  FileMachine& operator=(const FileMachine&) = delete;
+
+  machine::Machine& pc() { return *pc_; }
+
+ private:
+  QuietHost host_;
+  std::unique_ptr<machine::Machine> pc_;
+};
+
+// A temporary file beside the picture's place, renamed onto it when the picture is complete and
+// removed otherwise, so that a picture is either whole or not there.
+class TemporaryPicture {
+ public:
+  explicit TemporaryPicture(const std::filesystem::path& path) : path_(path) {
+    std::string pattern =
+        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    // mkstemp creates the file for its owner only; a picture gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    temporary_ = pattern;
+    stream_ = fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+      error_ = std::strerror(errno);
+      close(fd);
+    }
+  }
+  ~TemporaryPicture() {
+    if (stream_ != nullptr)
+      std::fclose(stream_);
+    if (!temporary_.empty())
+      unlink(temporary_.c_str());
+  }
+  TemporaryPicture(const TemporaryPicture&) = delete;
+  TemporaryPicture& operator=(const TemporaryPicture&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+  const std::string& error() const { return error_; }
+
+  // Closes the stream and renames the file onto the picture's place.
+  bool Keep(std::string* error) {
+    const int closed = std::fclose(stream_);
+    stream_ = nullptr;
+    if (closed != 0) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    temporary_.clear();
+    return true;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::string temporary_;
+  std::FILE* stream_ = nullptr;
+  std::string error_;
+};
+
+// Streams the picture to `out`, one canvas row of scan lines at a time.
+bool WritePicture(CanvasPicture& picture, std::FILE* out, const PngCompression& compression,
+                  std::string* error) {
+  PaletteWriter writer(out, picture.Width(), picture.Height(), picture.BitDepth(),
+                       picture.Colours(), compression);
+  const uint32_t rowBytes = picture.RowBytes();
+  std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) * picture.CellHeight());
+  for (int32_t row = 0; row < picture.CanvasRows(); ++row) {
+    picture.DrawCanvasRow(row, lines.data());
+    for (uint32_t y = 0; y < picture.CellHeight(); ++y)
+      writer.WriteRow(lines.data() + static_cast<size_t>(y) * rowBytes);
+  }
+  return writer.Finish(error);
+}
+
+ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::string& dosName,
+                              const ExportTarget& target, const ExportSettings& settings) {
+  PString<13> name(dosName);
+  name.PadTo(13, '\0');
+  const DispatchAction action = DispatchActionFor(ExtensionOf(name));
+  if (action == DispatchAction::kRunProgram)
+    return {Kind::kSkipped, "a program"};
+  if (action == DispatchAction::kWaitAndRestoreText)
+    return {Kind::kSkipped, "a picture"};
+
+  FileMachine machine(source.parent_path(), settings.xmsKb);
+  Settings = SettingsRecord{};
+  ResetSettingsForStart();
+  Settings.textMode = settings.textMode;
+  Settings.paletteMode = settings.paletteMode;
+  Settings.iceColour = settings.iceColour;
+  Settings.defaultWidth = settings.defaultWidth;
+  Settings.videoMode = static_cast<int8_t>(Settings.textCode);
+  View = ViewRecord{};
+  // The program refuses to start without an XMS driver; a file cannot be loaded without one.
+  if (!XmsPresent())
+    return Failed("Cannot view " + source.string() +
+                  ": there is no extended memory (no XMS driver)");
+  XmsInit();
+
+  const uint8_t isBinary = action == DispatchAction::kViewBinary ? 1 : 0;
+  std::array<char, 16> nameZ{};
+  ToZ(nameZ.data(), name);
+  const std::string shownName = source.string();
+  const ArtFormat format = ProbeArtFormat(nameZ.data());
+  const ViewOpening opening = OpenView(nameZ.data(), isBinary, format, AnimationChoice::kInterpret);
+  struct EndArt {
+    ~EndArt() { EndArtView(); }
+  } endArt;
+  switch (opening.outcome) {
+    case ViewOpening::Outcome::kCannotOpen:
+      return Failed(OpenFailureLine(shownName, opening.dosErrorCode));
+    case ViewOpening::Outcome::kNoMemory:
+      return Failed(MemoryFailureLine(shownName, View.canvas.sizeKB, opening.xmsErrorCode));
+    case ViewOpening::Outcome::kModemReplay:
+    case ViewOpening::Outcome::kOpened:
+      break;
+  }
+  struct FreeBlock {
+    ~FreeBlock() { XmsFree(View.canvas.handle); }
+  } freeBlock;
+
+  const ViewParameters view{Settings.textCode, settings.paletteMode, settings.textMode, isBinary};
+  if (!InterpretPass(nameZ.data(), view))
+    return Failed(OpenFailureLine(shownName, dosError));
+  if (PassLostRows()) {
+    return Failed("Cannot export " + shownName + ": it needs more extended memory than the " +
+                  std::to_string(View.canvas.sizeKB) + " KB there is");
+  }
+  TakePassPalette(view);
+
+  CanvasPicture picture(machine.pc().vga(), View.canvas, view.palette);
+  std::string error;
+  if (target.stream != nullptr) {
+    if (!WritePicture(picture, target.stream, settings.compression, &error))
+      return Failed("Cannot write the picture of " + shownName + ": " + error);
+    return {Kind::kWritten, {}};
+  }
+  std::error_code folderError;
+  std::filesystem::create_directories(target.path.parent_path(), folderError);
+  if (folderError)
+    return Failed("Cannot write " + target.path.string() + ": " + folderError.message());
+  TemporaryPicture file(target.path);
+  if (file.stream() == nullptr)
+    return Failed("Cannot write " + target.path.string() + ": " + file.error());
+  if (!WritePicture(picture, file.stream(), settings.compression, &error) || !file.Keep(&error))
+    return Failed("Cannot write " + target.path.string() + ": " + error);
+  return {Kind::kWritten, {}};
+}
+
+}  // namespace
+
+ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,
+                         const ExportTarget& target, const ExportSettings& settings) {
+  if (dosName.empty())
+    return Failed("Cannot open " + source.string() + ": it has no DOS name");
+  try {
+    return ExportOnMachine(source, dosName, target, settings);
+  } catch (const std::bad_alloc&) {
+    return Failed("Cannot export " + source.string() + ": out of host memory");
+  } catch (const std::exception& e) {
+    return Failed("Cannot export " + source.string() + ": " + e.what());
+  }
+}
+
+}  // namespace zentil::host

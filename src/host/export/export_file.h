@@ -1,0 +1,44 @@
+// One art file into one PNG: a machine of its own, the program's dispatch rules, SAUCE reading,
+// loader and interpreter on it, then the finished canvas drawn with the VGA's font and colours.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "host/export/png_stream.h"
+
+namespace zentil::host {
+
+// The view the pictures show, in the program's own setting values.
+struct ExportSettings {
+  uint8_t textMode = 1;     // 0 EGA25, 1 VGA25, 2 EGA43, 3 VGA50
+  uint8_t paletteMode = 0;  // 0 ANSi, 1 Grey, 2 Text
+  uint8_t iceColour = 0;    // 1: bright backgrounds for every file, not only those SAUCE marks
+  int8_t defaultWidth = 1;  // 0..3: 40, 80, 160, 320 cells for files without a SAUCE width
+  uint32_t xmsKb = 65535;   // the extended memory of each file's machine
+  PngCompression compression;
+};
+
+// Where a file's picture goes.
+struct ExportTarget {
+  std::filesystem::path path;   // written through a temporary name beside it, then renamed
+  std::FILE* stream = nullptr;  // instead of `path` when set (standard output)
+};
+
+struct ExportOutcome {
+  enum class Kind : uint8_t {
+    kWritten,
+    kSkipped,  // not art by the dispatcher's rules: a program or a picture
+    kFailed,
+  };
+  Kind kind = Kind::kWritten;
+  std::string reason;  // why it was skipped or failed, for the one line about the file
+};
+
+// `dosName` is the file's 8.3 name in its directory, as the program sees it.
+ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,
+                         const ExportTarget& target, const ExportSettings& settings);
+
+}  // namespace zentil::host

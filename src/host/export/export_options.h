@@ -1,0 +1,39 @@
+// The command line of zentil-export.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/export/export_file.h"
+
+namespace zentil::host {
+
+struct ExportOptions {
+  std::vector<std::string> paths;
+  std::string output;  // the output folder, or "-" for standard output
+  bool recursive = false;
+  ExportSettings settings;
+  unsigned jobs = 0;  // 0: one for each core
+  bool quiet = false;
+};
+
+// Exit codes of the command.
+inline constexpr int kExitAllWritten = 0;
+inline constexpr int kExitSomeFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct ParsedExportArgs {
+  ExportOptions options;
+  bool run = false;  // false: the command ends with `exitCode` (after --help, or a bad line)
+  int exitCode = kExitAllWritten;
+};
+
+// `args` are the arguments after the program name. Help goes to `out`, what is wrong with a bad
+// command line to `err`.
+ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::ostream& out,
+                                 std::ostream& err);
+
+}  // namespace zentil::host

@@ -1,0 +1,119 @@
+#include "host/export/png_stream.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+
+namespace zentil::host {
+
+// libpng reports errors by longjmp; every call into it goes through a function that sets the jump
+// point and holds no object with a destructor.
+struct PaletteWriter::State {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::FILE* out = nullptr;
+  uint32_t height = 0;
+  uint32_t rowsWritten = 0;
+  bool failed = false;
+  char message[256] = {};
+};
+
+namespace {
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PaletteWriter::State*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+}  // namespace
+
+PaletteWriter::PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, int bitDepth,
+                             const std::vector<PngColour>& palette, PngCompression compression)
+    : state_(new State) {
+  State* s = state_;
+  s->out = out;
+  s->height = height;
+  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, OnError, OnWarning);
+  if (s->png == nullptr) {
+    s->failed = true;
+    std::snprintf(s->message, sizeof s->message, "out of memory");
+    return;
+  }
+  s->info = png_create_info_struct(s->png);
+  if (s->info == nullptr) {
+    s->failed = true;
+    std::snprintf(s->message, sizeof s->message, "out of memory");
+    return;
+  }
+  png_color colours[256];
+  const size_t count = palette.size() < 256 ? palette.size() : 256;
+  for (size_t i = 0; i < count; ++i)
+    colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+  if (setjmp(png_jmpbuf(s->png))) {
+    s->failed = true;
+    return;
+  }
+  png_init_io(s->png, out);
+  png_set_IHDR(s->png, s->info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(s->png, s->info, colours, static_cast<int>(count));
+  // The colours are the picture's own, so libpng's check of every pixel against the palette
+  // would find nothing; it costs as much as a fast compression level.
+  png_set_check_for_invalid_index(s->png, 0);
+  png_set_compression_buffer_size(s->png, 1 << 16);
+  png_set_compression_level(s->png, compression.level);
+  png_set_compression_strategy(s->png, compression.strategy);
+  static constexpr int kFilterFlags[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP,
+                                          PNG_FILTER_AVG, PNG_FILTER_PAETH};
+  const bool known = compression.filter >= 0 && compression.filter < 5;
+  png_set_filter(s->png, PNG_FILTER_TYPE_BASE, kFilterFlags[known ? compression.filter : 0]);
+  png_write_info(s->png, s->info);
+}
+
+PaletteWriter::~PaletteWriter() {
+  if (state_->png != nullptr)
+    png_destroy_write_struct(&state_->png, state_->info != nullptr ? &state_->info : nullptr);
+  delete state_;
+}
+
+void PaletteWriter::WriteRow(const uint8_t* packed) {
+  State* s = state_;
+  if (s->failed || s->rowsWritten >= s->height)
+    return;
+  if (setjmp(png_jmpbuf(s->png))) {
+    s->failed = true;
+    return;
+  }
+  png_write_row(s->png, packed);
+  ++s->rowsWritten;
+}
+
+bool PaletteWriter::Finish(std::string* error) {
+  State* s = state_;
+  if (!s->failed && s->rowsWritten < s->height) {
+    s->failed = true;
+    std::snprintf(s->message, sizeof s->message, "the picture ended after %u of %u rows",
+                  s->rowsWritten, s->height);
+  }
+  if (!s->failed) {
+    if (setjmp(png_jmpbuf(s->png))) {
+      s->failed = true;
+    } else {
+      png_write_end(s->png, nullptr);
+    }
+  }
+  if (!s->failed && (std::fflush(s->out) != 0 || std::ferror(s->out) != 0)) {
+    s->failed = true;
+    std::snprintf(s->message, sizeof s->message, "%s", std::strerror(errno));
+  }
+  if (s->failed && error != nullptr)
+    *error = s->message;
+  return !s->failed;
+}
+
+}  // namespace zentil::host

@@ -1,0 +1,260 @@
+#include "host/export/run_export.h"
+
+#include <limits.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/export/walk.h"
+
+namespace zentil::host {
+
+namespace {
+
+using Kind = ExportOutcome::Kind;
+
+// What the user sees while files are done: a bar redrawn in place on a terminal, a line a file
+// otherwise; failures and skips always get their own line.
+class Progress {
+ public:
+  Progress(std::ostream& err, bool terminal, bool quiet, size_t total)
+      : err_(err), terminal_(terminal), quiet_(quiet), total_(total) {}
+
+  void Done(const ExportJob& job, const ExportOutcome& outcome) {
+    ++done_;
+    switch (outcome.kind) {
+      case Kind::kWritten:
+        ++counts.written;
+        break;
+      case Kind::kSkipped:
+        ++counts.skipped;
+        break;
+      case Kind::kFailed:
+        ++counts.failed;
+        break;
+    }
+    if (outcome.kind == Kind::kFailed)
+      Line(outcome.reason);
+    else if (outcome.kind == Kind::kSkipped && !quiet_)
+      Line("Skipped " + job.source.string() + ": " + outcome.reason);
+    else if (!quiet_ && !terminal_)
+      Line("[" + std::to_string(done_) + "/" + std::to_string(total_) + "] " + job.source.string());
+    if (terminal_ && !quiet_)
+      Bar(job.source.filename().string());
+  }
+
+  // A line that is not about one of the files.
+  void Line(const std::string& text) {
+    if (barShown_)
+      err_ << "\r\033[K";
+    err_ << text << "\n";
+    barShown_ = false;
+  }
+
+  void Finish() {
+    if (barShown_)
+      err_ << "\r\033[K";
+    barShown_ = false;
+    err_.flush();
+  }
+
+  ExportCounts counts;
+
+ private:
+  void Bar(const std::string& name) {
+    constexpr size_t kBarWidth = 30;
+    const size_t filled = total_ == 0 ? kBarWidth : done_ * kBarWidth / total_;
+    std::string bar(filled, '#');
+    bar.append(kBarWidth - filled, '.');
+    err_ << "\r\033[K[" << bar << "] " << done_ << "/" << total_ << " " << name;
+    err_.flush();
+    barShown_ = true;
+  }
+
+  std::ostream& err_;
+  bool terminal_;
+  bool quiet_;
+  size_t total_;
+  size_t done_ = 0;
+  bool barShown_ = false;
+};
+
+// One finished file as a worker reports it: "index kind reason\n", short enough to reach the
+// pipe in one piece whatever the other workers write.
+std::string Record(size_t index, const ExportOutcome& outcome) {
+  std::string reason = outcome.reason;
+  for (char& c : reason) {
+    if (c == '\n')
+      c = ' ';
+  }
+  std::string record =
+      std::to_string(index) + " " + std::to_string(static_cast<int>(outcome.kind)) + " " + reason;
+  if (record.size() > PIPE_BUF - 1)
+    record.resize(PIPE_BUF - 1);
+  return record + "\n";
+}
+
+bool ParseRecord(const std::string& line, size_t& index, ExportOutcome& outcome) {
+  const size_t first = line.find(' ');
+  const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+  if (second == std::string::npos)
+    return false;
+  index = std::stoul(line.substr(0, first));
+  outcome.kind = static_cast<Kind>(std::stoi(line.substr(first + 1, second - first - 1)));
+  outcome.reason = line.substr(second + 1);
+  return true;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    if (n <= 0)
+      return;
+    at += static_cast<size_t>(n);
+  }
+}
+
+// Each file's machine uses the program's global state, so files run side by side only in
+// processes of their own. Workers take the next file from a counter they share and report each
+// outcome through one pipe.
+void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& settings,
+                  unsigned workers, Progress& progress) {
+  void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  int fds[2] = {-1, -1};
+  if (shared == MAP_FAILED || pipe(fds) != 0) {
+    progress.Line("zentil-export: cannot start worker processes; exporting in one");
+    for (const ExportJob& job : jobs)
+      progress.Done(job, ExportFile(job.source, job.dosName, {job.output, nullptr}, settings));
+    if (shared != MAP_FAILED)
+      munmap(shared, sizeof(std::atomic<size_t>));
+    return;
+  }
+  auto* next = new (shared) std::atomic<size_t>(0);
+  std::fflush(nullptr);
+  std::vector<pid_t> children;
+  for (unsigned w = 0; w < workers; ++w) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      for (;;) {
+        const size_t i = next->fetch_add(1);
+        if (i >= jobs.size())
+          break;
+        const ExportJob& job = jobs[i];
+        WriteAll(fds[1],
+                 Record(i, ExportFile(job.source, job.dosName, {job.output, nullptr}, settings)));
+      }
+      close(fds[1]);
+      _exit(0);
+    }
+    if (pid > 0)
+      children.push_back(pid);
+  }
+  close(fds[1]);
+
+  std::vector<bool> reported(jobs.size(), false);
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    pending.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      size_t index = 0;
+      ExportOutcome outcome;
+      if (ParseRecord(pending.substr(0, end), index, outcome) && index < jobs.size() &&
+          !reported[index]) {
+        reported[index] = true;
+        progress.Done(jobs[index], outcome);
+      }
+      pending.erase(0, end + 1);
+    }
+  }
+  close(fds[0]);
+  std::string ending;
+  for (const pid_t pid : children) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+      ending = "its worker process ended on signal " + std::to_string(WTERMSIG(status));
+  }
+  if (children.empty())
+    ending = "no worker process could be started";
+  // A file whose worker died before it reported is a failure, never a silent gap.
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (!reported[i]) {
+      progress.Done(jobs[i],
+                    {Kind::kFailed, "Cannot export " + jobs[i].source.string() + ": " +
+                                        (ending.empty() ? "its worker process ended" : ending)});
+    }
+  }
+  munmap(shared, sizeof(std::atomic<size_t>));
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
+              ExportCounts* counts) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool toStandardOutput = options.output == "-";
+  const std::filesystem::path outputDir =
+      toStandardOutput ? std::filesystem::path() : std::filesystem::path(options.output);
+  JobList list = CollectJobs(options.paths, options.recursive, outputDir);
+  if (toStandardOutput && list.jobs.size() + list.failures.size() != 1) {
+    err << "zentil-export: -o - writes a single picture, but " << list.jobs.size()
+        << " files were found\n";
+    return kExitUsage;
+  }
+
+  Progress progress(err, terminal, options.quiet, list.jobs.size());
+  for (const std::string& failure : list.failures)
+    progress.Line(failure);
+
+  unsigned jobs = options.jobs;
+  if (jobs == 0)
+    jobs = std::max(1u, std::thread::hardware_concurrency());
+  if (jobs > list.jobs.size())
+    jobs = static_cast<unsigned>(list.jobs.size());
+
+  if (toStandardOutput) {
+    for (const ExportJob& job : list.jobs)
+      progress.Done(job, ExportFile(job.source, job.dosName, {{}, stdout}, options.settings));
+  } else if (jobs <= 1) {
+    for (const ExportJob& job : list.jobs)
+      progress.Done(job,
+                    ExportFile(job.source, job.dosName, {job.output, nullptr}, options.settings));
+  } else {
+    RunInWorkers(list.jobs, options.settings, jobs, progress);
+  }
+
+  ExportCounts total = progress.counts;
+  total.failed += list.failures.size();
+  progress.Finish();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  char summary[200];
+  std::snprintf(summary, sizeof summary,
+                "zentil-export: %zu written, %zu skipped (not art), %zu failed, in %.2f s\n",
+                total.written, total.skipped, total.failed, seconds);
+  err << summary;
+  err.flush();
+  if (counts != nullptr)
+    *counts = total;
+  return total.failed > 0 ? kExitSomeFailed : kExitAllWritten;
+}
+
+}  // namespace zentil::host

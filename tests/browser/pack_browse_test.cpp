@@ -1,0 +1,171 @@
+// Packs as the user meets them in the browser: a ZIP listed as a folder, Enter going in with the
+// members' SAUCE titles filled in, a member viewed, a pack inside the pack, ".." leading out, and
+// the usual lines for a member that cannot be unpacked and a program that cannot be run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/browser_session.h"
+#include "machine/pack_writer.h"
+#include "viewer/viewer_browser.h"
+
+namespace zentil {
+namespace {
+
+using testing::NameOf;
+using testing::ScreenText;
+using testing::TempFolder;
+using testing::ViewerBrowser;
+using zentil::testing::MakePack;
+using zentil::testing::PackEntry;
+
+std::vector<uint8_t> Text(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+std::string Str(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void PointAt(const std::string& name) {
+  for (int i = 0; i < FileList.count; ++i) {
+    if (NameOf(FileList.entries[i]) == name) {
+      FileList.cursor = i;
+      return;
+    }
+  }
+  ADD_FAILURE() << name << " is not listed";
+}
+
+const FileEntry* Listed(const std::string& name) {
+  for (int i = 0; i < FileList.count; ++i) {
+    if (NameOf(FileList.entries[i]) == name)
+      return &FileList.entries[i];
+  }
+  return nullptr;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+    text.pop_back();
+  return text;
+}
+
+bool ScreenShows(const std::string& text) {
+  for (int row = 0; row < 25; ++row) {
+    if (ScreenText(row, 0, 80).find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+std::string MakeArtPack() {
+  const std::string inner =
+      MakePack({{"INNER.ANS", Str(testing::WithSauce(Text("INSIDE\r\n"), "Inner Title", "Nest"))}});
+
+  return MakePack({
+      {"ACID-01.ANS",
+       Str(testing::WithSauce(Text("\x1B[31mPACKED ART\r\n"), "Packed Title", "Artist"))},
+      {"the long name of a piece.ans", Str(testing::WithSauce(Text("LONG\r\n"), "Long One", "X"))},
+      {"GROUP/FILE_ID.DIZ", "the group"},
+      {"INNER.ZIP", inner},
+      {"TOOL.EXE", "MZ"},
+  });
+}
+
+TEST(PackBrowse, EnterAPackViewAMemberAndLeaveWithDotDot) {
+  TempFolder folder;
+  folder.Write("ACID-50A.ZIP", [] {
+    const std::string bytes = MakeArtPack();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }());
+  folder.Write("PLAIN.ANS", Text("PLAIN\r\n"));
+  ViewerBrowser s(folder);
+  s.UntilScanned()
+      .Check([] {
+        const FileEntry* pack = Listed("ACID-50A.ZIP");
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(pack->kind, kKindDirectory);
+        PointAt("ACID-50A.ZIP");
+      })
+      .Keys("Enter")
+      .UntilScanned()
+      .Redrawn()
+      .Check([] {
+        EXPECT_EQ(currentDirectory.Str(), "C:\\ACID-50A.ZIP");
+        EXPECT_EQ(ScreenText(23, 23, 15), "C:\\ACID-50A.ZIP") << "on the status line";
+        const FileEntry* art = Listed("ACID-01.ANS");
+        ASSERT_NE(art, nullptr);
+        EXPECT_EQ(art->kind, kKindArt);
+        EXPECT_EQ(Trimmed(art->title.Str()), "Packed Title");
+        EXPECT_EQ(Trimmed(art->author.Str()), "Artist");
+        const FileEntry* aliased = Listed("THELON~1.ANS");
+        ASSERT_NE(aliased, nullptr);
+        EXPECT_EQ(Trimmed(aliased->title.Str()), "Long One");
+        ASSERT_NE(Listed(".."), nullptr);
+        EXPECT_EQ(Listed("GROUP")->kind, kKindDirectory);
+        EXPECT_EQ(Listed("INNER.ZIP")->kind, kKindDirectory);
+        PointAt("ACID-01.ANS");
+      })
+      .Keys("Enter")
+      .Wait(10)
+      .Until(testing::Viewing)
+      .Check([] { EXPECT_EQ(ScreenText(0, 0, 10), "PACKED ART"); })
+      .Keys("Esc")
+      .Wait(10)
+      .Check([] { PointAt("INNER.ZIP"); })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([] {
+        EXPECT_EQ(currentDirectory.Str(), "C:\\ACID-50A.ZIP\\INNER.ZIP");
+        const FileEntry* inner = Listed("INNER.ANS");
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(Trimmed(inner->title.Str()), "Inner Title");
+        PointAt("..");
+      })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([] {
+        EXPECT_EQ(currentDirectory.Str(), "C:\\ACID-50A.ZIP");
+        PointAt("..");
+      })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([] {
+        EXPECT_EQ(currentDirectory.Str(), "C:\\");
+        EXPECT_NE(Listed("ACID-50A.ZIP"), nullptr);
+        EXPECT_NE(Listed("PLAIN.ANS"), nullptr);
+      });
+  s.Run();
+}
+
+TEST(PackBrowse, AMemberThatCannotBeUnpackedAndAProgramInAPackGetTheirUsualLines) {
+  TempFolder folder;
+  std::string broken = MakePack({{"BROKEN.ANS", std::string(20000, 'z')}, {"TOOL.EXE", "MZ"}});
+  ASSERT_FALSE(broken.empty());
+  broken[broken.size() / 4] ^= 0x5A;  // inside the first member's deflated data
+  folder.Write("BROKEN.ZIP", std::vector<uint8_t>(broken.begin(), broken.end()));
+  ViewerBrowser s(folder, "");
+  s.UntilScanned()
+      .Check([] { PointAt("BROKEN.ZIP"); })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([] { PointAt("BROKEN.ANS"); })
+      .Keys("Enter")
+      .Wait(10)
+      .Check([] { EXPECT_TRUE(ScreenShows("Cannot open BROKEN.ANS: invalid data - press a key")); })
+      .Keys("Space")
+      .Wait(5)
+      .Check([] { PointAt("TOOL.EXE"); })
+      .Keys("Enter")
+      .Wait(10)
+      .Check([] { EXPECT_TRUE(ScreenShows("[Error:5]")); })
+      .Keys("Space")
+      .Wait(5)
+      .Check([] { EXPECT_EQ(currentDirectory.Str(), "C:\\BROKEN.ZIP"); });
+  s.Run();
+}
+
+}  // namespace
+}  // namespace zentil

@@ -1,0 +1,137 @@
+// An exported picture against the viewer itself: the file opened from the browser, scrolled with
+// held keys until it stands still, the frame on the screen taken, and the same place cut out of
+// the file's picture. They must agree pixel for pixel, in every text mode.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/export_fixture.h"
+#include "viewer/view_state.h"
+#include "viewer/viewer_browser.h"
+
+namespace zentil {
+namespace {
+
+using testing::TempFolder;
+using testing::ViewerBrowser;
+
+// Rows that tell their place: every row its own colours and characters, bright and dark
+// foregrounds, shades and blocks, and no blinking (the frame shows one phase of it).
+std::string TellingArt(int rows, int columns) {
+  std::string art;
+  for (int r = 0; r < rows; ++r) {
+    art += "\x1b[0;" + std::string(r % 3 == 0 ? "1;" : "") + std::to_string(30 + r % 8) + ";" +
+           std::to_string(40 + (r / 8) % 8) + "m";
+    for (int c = 0; c < columns - 1; ++c) {
+      const int k = (r * 7 + c * 3) % 97;
+      art += static_cast<char>(k < 80 ? 0x21 + k : 0xB0 + (k - 80) % 4 + (k % 2) * 0x2B);
+    }
+    art += "\x1b[0m\r\n";
+  }
+  art += '\x1a';
+  return art;
+}
+
+struct View {
+  machine::Frame frame;
+  int32_t scrollY = -1;  // scan lines from the canvas's top
+  int32_t scrollX = -1;  // dots from its left edge
+};
+
+// Opens NAME from the browser in `textMode`, holds `keys` for `frames` frames, waits until the
+// smooth scroller stands still, and takes the frame.
+struct Held {
+  std::string key;
+  uint64_t frames = 0;
+};
+
+View ViewAfterHolding(const TempFolder& folder, const std::string& name, uint8_t textMode,
+                      const std::vector<Held>& keys) {
+  View v;
+  ViewerBrowser s(folder);
+  s.UntilScanned().Check([&] {
+    for (int i = 0; i < FileList.count; ++i) {
+      if (testing::NameOf(FileList.entries[i]) == name)
+        FileList.cursor = i;
+    }
+    Settings.textMode = textMode;
+    Settings.viewerFlag = 1;
+  });
+  s.Keys("Enter").Until([] { return testing::Viewing(); });
+  for (const Held& held : keys)
+    s.Hold(held.key, held.frames);
+  s.Until([] { return viewState.velocityX == 0 && viewState.velocityY == 0; })
+      .Wait(3)
+      .Capture(&v.frame)
+      .Check([&] {
+        v.scrollY = viewState.scrollY;
+        v.scrollX = viewState.scrollX;
+      })
+      .Keys("Esc")
+      .Wait(8);
+  s.Run();
+  return v;
+}
+
+struct CropCase {
+  const char* name;
+  uint8_t textMode;
+  int columns;
+  int cellHeight;
+  std::vector<Held> keys;
+};
+
+TEST(ExportCrop, ThePictureAtAScrollPositionIsTheViewersFrameThere) {
+  const CropCase cases[] = {
+      {"EGA25", 0, 80, 14, {{"Down", 25}}},
+      {"VGA25", 1, 80, 16, {{"Down", 29}}},
+      {"EGA43", 2, 80, 8, {{"Down", 13}}},
+      {"VGA50", 3, 80, 8, {{"Down", 13}}},
+      {"VGA25, 160 columns panned", 1, 160, 16, {{"Down", 29}, {"Right", 13}}},
+  };
+  for (const CropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::vector<uint8_t> file = testing::Text(TellingArt(200, c.columns));
+    if (c.columns != 80)
+      file = testing::WithSauceRecord(file, 1, 1, static_cast<uint16_t>(c.columns), 0);
+    folder.Write("ART.ANS", file);
+
+    const View v = ViewAfterHolding(folder, "ART.ANS", c.textMode, c.keys);
+    ASSERT_GT(v.frame.width, 0);
+    // The holds leave the view between two rows (the preset row scan in use), off the top and
+    // short of the bottom.
+    EXPECT_GT(v.scrollY % c.cellHeight, 0);
+    EXPECT_LT(v.scrollY + v.frame.height, 200 * c.cellHeight);
+    if (c.columns > 80) {
+      EXPECT_GT(v.scrollX % 8, 0) << "a position between two cells shows the panning";
+    }
+
+    host::ExportSettings settings;
+    settings.textMode = c.textMode;
+    const auto out = folder.path() / "ART.ANS.png";
+    const host::ExportOutcome o =
+        host::ExportFile(folder.path() / "ART.ANS", "ART.ANS", {out, nullptr}, settings);
+    ASSERT_EQ(o.kind, host::ExportOutcome::Kind::kWritten) << o.reason;
+    machine::Frame picture;
+    ASSERT_TRUE(host::ReadPng(out.string(), &picture));
+    ASSERT_GE(picture.width, v.scrollX + v.frame.width);
+    ASSERT_GE(picture.height, v.scrollY + v.frame.height);
+
+    int differing = 0;
+    for (int y = 0; y < v.frame.height; ++y) {
+      for (int x = 0; x < v.frame.width; ++x) {
+        if (picture.At(v.scrollX + x, v.scrollY + y) != v.frame.At(x, y) && differing++ < 5) {
+          ADD_FAILURE() << "frame pixel " << x << "," << y << " is " << std::hex << v.frame.At(x, y)
+                        << ", the picture's " << picture.At(v.scrollX + x, v.scrollY + y);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zentil

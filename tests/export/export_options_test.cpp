@@ -1,0 +1,119 @@
+// The command line of zentil-export as a table: what each line sets, and which lines are refused.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/export/export_options.h"
+
+namespace zentil {
+namespace {
+
+using host::ExportOptions;
+using host::ParsedExportArgs;
+
+ParsedExportArgs Parse(std::vector<std::string_view> args, std::string* err = nullptr) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  ParsedExportArgs parsed = host::ParseExportArgs(args, out, errors);
+  if (err != nullptr)
+    *err = errors.str();
+  return parsed;
+}
+
+struct Accepted {
+  std::vector<std::string_view> args;
+  std::function<bool(const ExportOptions&)> holds;
+  const char* what;
+};
+
+TEST(ExportOptions, WhatEachOptionSets) {
+  const Accepted cases[] = {
+      {{"-o", "pics", "A.ANS"},
+       [](const ExportOptions& o) {
+         return o.output == "pics" && o.paths == std::vector<std::string>{"A.ANS"} &&
+                !o.recursive && o.jobs == 0 && o.settings.textMode == 1 &&
+                o.settings.paletteMode == 0 && o.settings.iceColour == 0 &&
+                o.settings.defaultWidth == 1 && o.settings.xmsKb == 65535;
+       },
+       "the defaults: VGA25, ANSi, iCE off, 80 columns, all cores"},
+      {{"--output=-", "A.ANS"}, [](const ExportOptions& o) { return o.output == "-"; }, "stdout"},
+      {{"-r", "-o", "p", "art", "more"},
+       [](const ExportOptions& o) { return o.recursive && o.paths.size() == 2; },
+       "recursive, two paths"},
+      {{"-o", "p", "--mode", "EGA25", "x"},
+       [](const ExportOptions& o) { return o.settings.textMode == 0; },
+       "EGA25"},
+      {{"-o", "p", "--mode", "ega43", "x"},
+       [](const ExportOptions& o) { return o.settings.textMode == 2; },
+       "any case"},
+      {{"-o", "p", "--mode", "VGA50", "x"},
+       [](const ExportOptions& o) { return o.settings.textMode == 3; },
+       "VGA50"},
+      {{"-o", "p", "--palette", "grey", "x"},
+       [](const ExportOptions& o) { return o.settings.paletteMode == 1; },
+       "grey"},
+      {{"-o", "p", "--palette", "text", "x"},
+       [](const ExportOptions& o) { return o.settings.paletteMode == 2; },
+       "text"},
+      {{"-o", "p", "--ice", "on", "x"},
+       [](const ExportOptions& o) { return o.settings.iceColour == 1; },
+       "ice on"},
+      {{"-o", "p", "--width", "320", "x"},
+       [](const ExportOptions& o) { return o.settings.defaultWidth == 3; },
+       "width 320"},
+      {{"-o", "p", "--width", "40", "x"},
+       [](const ExportOptions& o) { return o.settings.defaultWidth == 0; },
+       "width 40"},
+      {{"-o", "p", "-j", "3", "x"}, [](const ExportOptions& o) { return o.jobs == 3; }, "jobs"},
+      {{"-o", "p", "--kind", "text", "x"}, [](const ExportOptions&) { return true; }, "text kind"},
+      {{"-o", "p", "--xms", "640", "-q", "x"},
+       [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
+       "xms, quiet"},
+  };
+  for (const Accepted& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string err;
+    const ParsedExportArgs parsed = Parse(c.args, &err);
+    EXPECT_TRUE(parsed.run) << err;
+    EXPECT_TRUE(c.holds(parsed.options));
+  }
+}
+
+TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
+  const std::vector<std::vector<std::string_view>> refused = {
+      {"A.ANS"},                               // no -o
+      {"-o", "p"},                             // no path
+      {"-o", "p", "--mode", "CGA40", "x"},     // not a text mode
+      {"-o", "p", "--palette", "sepia", "x"},  //
+      {"-o", "p", "--ice", "maybe", "x"},      //
+      {"-o", "p", "--width", "100", "x"},      // not one of the four widths
+      {"-o", "p", "-j", "0", "x"},             //
+      {"-o", "p", "--xms", "70000", "x"},      // more than the driver can manage
+      {"-o", "p", "--kind", "svga", "x"},      //
+      {"-o", "p", "--kind", "mcga", "x"},      // not available yet
+      {"-o", "p", "--frobnicate", "x"},        //
+  };
+  for (const auto& args : refused) {
+    std::string line;
+    for (const std::string_view arg : args)
+      line += std::string(arg) + " ";
+    SCOPED_TRACE(line);
+    std::string err;
+    const ParsedExportArgs parsed = Parse(args, &err);
+    EXPECT_FALSE(parsed.run);
+    EXPECT_EQ(parsed.exitCode, host::kExitUsage);
+    EXPECT_FALSE(err.empty());
+  }
+}
+
+TEST(ExportOptions, HelpIsNotAnError) {
+  const ParsedExportArgs parsed = Parse({"--help"});
+  EXPECT_FALSE(parsed.run);
+  EXPECT_EQ(parsed.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace zentil

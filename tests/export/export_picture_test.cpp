@@ -1,0 +1,224 @@
+// Whole pieces as pictures: the size of the canvas at the text mode's cells, and the colours of a
+// few cells, for the kinds of file and the settings a user exports with.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/export_fixture.h"
+
+namespace zentil {
+namespace {
+
+using host::ExportOutcome;
+using host::ExportSettings;
+using testing::Art;
+using testing::Colour;
+using testing::ExportBytes;
+using testing::Exported;
+using testing::Text;
+using testing::WithSauceRecord;
+
+constexpr uint8_t kFullBlock = 0xDB;
+
+template <typename Change>
+ExportSettings With(Change change) {
+  ExportSettings settings;
+  change(settings);
+  return settings;
+}
+
+// Every pixel of cell (row, column) shows `rgba`.
+::testing::AssertionResult CellIs(const machine::Frame& f, int row, int column, int cellHeight,
+                                  uint32_t rgba) {
+  for (int y = row * cellHeight; y < (row + 1) * cellHeight; ++y) {
+    for (int x = column * 8; x < column * 8 + 8; ++x) {
+      if (f.At(x, y) != rgba) {
+        return ::testing::AssertionFailure()
+               << "pixel " << x << "," << y << " of cell " << row << "," << column << " is "
+               << std::hex << f.At(x, y) << ", not " << rgba;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string Blocks(int count) {
+  return std::string(static_cast<size_t>(count), static_cast<char>(kFullBlock));
+}
+
+TEST(ExportPicture, AnEightyColumnPieceIsEveryCanvasRowInSixteenScanLines) {
+  // 30 lines: more than a screen, so the picture is taller than any frame.
+  std::string art = "\x1b[31m" + Blocks(1) + "\x1b[0;44m \x1b[0m\r\n";
+  for (int i = 1; i < 29; ++i)
+    art += "line\r\n";
+  art += "\x1b[1;32m" + Blocks(3);
+  const Exported e = ExportBytes("ART.ANS", Art(art));
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_EQ(e.picture.width, 640);
+  EXPECT_EQ(e.picture.height, 30 * 16);
+  EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(4)));    // red block
+  EXPECT_TRUE(CellIs(e.picture, 0, 1, 16, Colour(1)));    // a blank on blue
+  EXPECT_TRUE(CellIs(e.picture, 29, 2, 16, Colour(10)));  // bright green, the last row
+  EXPECT_TRUE(CellIs(e.picture, 29, 3, 16, Colour(0)));
+  EXPECT_EQ(e.bitDepth, 4);  // black, red, blue, grey and bright green
+}
+
+TEST(ExportPicture, AShortPieceFillsAScreenAsTheViewerPadsIt) {
+  const Exported e = ExportBytes("ONE.ANS", Text("\x1b[37mhi"));
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_EQ(e.picture.height, 25 * 16);
+  EXPECT_EQ(e.bitDepth, 1);  // grey on black
+}
+
+TEST(ExportPicture, ASauceWidthOf160ColumnsMakesThePicture1280DotsWide) {
+  const std::string art = std::string(150, ' ') + "\x1b[33m" + Blocks(1);
+  const Exported e = ExportBytes("WIDE.ANS", WithSauceRecord(Text(art), 1, 1, 160, 0));
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_EQ(e.picture.width, 1280);
+  EXPECT_EQ(e.picture.height, 400);
+  EXPECT_TRUE(CellIs(e.picture, 0, 150, 16, Colour(6)));  // brown
+  EXPECT_TRUE(CellIs(e.picture, 0, 149, 16, Colour(0)));
+  EXPECT_EQ(e.bitDepth, 1);
+}
+
+TEST(ExportPicture, ABinFileIsPairsOfCharacterAndAttributeAtTheDefaultWidth) {
+  std::vector<uint8_t> bin;
+  for (int i = 0; i < 81; ++i) {
+    bin.push_back(kFullBlock);
+    bin.push_back(static_cast<uint8_t>(i == 80 ? 0x0E : 0x01));  // yellow, else blue
+  }
+  bin.push_back(' ');
+  bin.push_back(0x20);  // a blank on green
+  ExportSettings settings;
+  settings.defaultWidth = 1;  // 80
+  const Exported e = ExportBytes("PAIRS.BIN", bin, settings);
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_EQ(e.picture.width, 640);
+  EXPECT_TRUE(CellIs(e.picture, 0, 79, 16, Colour(1)));
+  EXPECT_TRUE(CellIs(e.picture, 1, 0, 16, Colour(14)));
+  EXPECT_TRUE(CellIs(e.picture, 1, 1, 16, Colour(2)));
+}
+
+TEST(ExportPicture, TheDefaultWidthAppliesToFilesWithoutASauceWidth) {
+  const Exported e =
+      ExportBytes("NARROW.ANS", Text("x"), With([&](ExportSettings& s) { s.defaultWidth = 0; }));
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_EQ(e.picture.width, 320);
+}
+
+// Bit 7 of the attribute: a bright background with iCE colours, else blinking, where only three
+// background bits count.
+struct IceCase {
+  const char* name;
+  bool sauceFlag;
+  uint8_t iceSetting;
+  int background;
+};
+
+TEST(ExportPicture, BrightBackgroundsWhenTheSauceRecordOrTheSettingAsksForThem) {
+  const IceCase cases[] = {
+      {"blinking", false, 0, 1},
+      {"SAUCE iCE flag", true, 0, 9},
+      {"--ice on", false, 1, 9},
+  };
+  for (const IceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> body = Art("\x1b[5;44m \x1b[0;37m" + Blocks(1));
+    const std::vector<uint8_t> file = c.sauceFlag ? WithSauceRecord(body, 1, 1, 80, 0x01) : body;
+    const Exported e =
+        ExportBytes("ICE.ANS", file, With([&](ExportSettings& s) { s.iceColour = c.iceSetting; }));
+    ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+    EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(c.background)));
+    EXPECT_TRUE(CellIs(e.picture, 0, 1, 16, Colour(7)));
+  }
+}
+
+TEST(ExportPicture, ABlinkingCharacterIsShownInTheHalfOfTheCycleThatShowsIt) {
+  const Exported e = ExportBytes("BLINK.ANS", Art("\x1b[5;31m" + Blocks(1)));
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(4)));
+}
+
+TEST(ExportPicture, GreyTurnsTheColourRegistersToTheirMeanAndTextToGreyOnBlack) {
+  const std::vector<uint8_t> art = Art("\x1b[31m" + Blocks(1) + "\x1b[1;34m" + Blocks(1));
+  const Exported grey =
+      ExportBytes("GREY.ANS", art, With([&](ExportSettings& s) { s.paletteMode = 1; }));
+  ASSERT_EQ(grey.outcome.kind, ExportOutcome::Kind::kWritten) << grey.outcome.reason;
+  EXPECT_TRUE(CellIs(grey.picture, 0, 0, 16, testing::Rgba(14, 14, 14)));  // (42 + 0 + 0) / 3
+  EXPECT_TRUE(CellIs(grey.picture, 0, 1, 16, testing::Rgba(35, 35, 35)));  // (21 + 21 + 63) / 3
+
+  const Exported text =
+      ExportBytes("TEXT.ANS", art, With([&](ExportSettings& s) { s.paletteMode = 2; }));
+  ASSERT_EQ(text.outcome.kind, ExportOutcome::Kind::kWritten) << text.outcome.reason;
+  EXPECT_TRUE(CellIs(text.picture, 0, 0, 16, Colour(7)));
+  EXPECT_TRUE(CellIs(text.picture, 0, 1, 16, Colour(7)));
+  EXPECT_EQ(text.bitDepth, 1);
+}
+
+TEST(ExportPicture, EachTextModeHasItsCellHeight) {
+  const int heights[] = {14, 16, 8, 8};
+  for (uint8_t mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    const Exported e = ExportBytes("MODE.ANS", Art("\x1b[31m" + Blocks(1)),
+                                   With([&](ExportSettings& s) { s.textMode = mode; }));
+    ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+    EXPECT_EQ(e.picture.height, 25 * heights[mode]);
+    EXPECT_TRUE(CellIs(e.picture, 0, 0, heights[mode], Colour(4)));
+  }
+}
+
+TEST(ExportPicture, ProgramsAndPicturesAreSkippedByTheDispatchersRules) {
+  for (const char* name : {"TOOL.EXE", "TOOL.COM", "LOGO.GIF", "LOGO.PCX"}) {
+    SCOPED_TRACE(name);
+    const Exported e = ExportBytes(name, Text("MZ"));
+    EXPECT_EQ(e.outcome.kind, ExportOutcome::Kind::kSkipped);
+  }
+  // Anything else is text to the dispatcher, an unknown extension or none.
+  EXPECT_EQ(ExportBytes("README", Text("hello")).outcome.kind, ExportOutcome::Kind::kWritten);
+}
+
+TEST(ExportPicture, AnAnimationIsInterpretedIntoTheCanvasItEndsOn) {
+  // SAUCE marks an ANSiMation (character data, file type 2): the viewer replays it; a picture
+  // shows where the interpretation leaves the canvas.
+  const std::vector<uint8_t> file =
+      WithSauceRecord(Text("\x1b[31m" + Blocks(1) + "\x1b[1;1H\x1b[32m" + Blocks(1)), 1, 2, 80, 0);
+  const Exported e = ExportBytes("ANIM.ANS", file);
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(2)));
+}
+
+TEST(ExportPicture, AFileThatNeedsMoreExtendedMemoryThanThereIsFailsWithoutAPicture) {
+  std::string art;
+  for (int i = 0; i < 400; ++i)
+    art += "row\r\n";  // 400 rows of 160 bytes: 62.5 KB
+  testing::TempFolder folder;
+  folder.Write("LONG.ANS", Text(art));
+  const auto out = folder.path() / "out" / "LONG.ANS.png";
+  const ExportOutcome o = host::ExportFile(folder.path() / "LONG.ANS", "LONG.ANS", {out, nullptr},
+                                           With([&](ExportSettings& s) { s.xmsKb = 32; }));
+  EXPECT_EQ(o.kind, ExportOutcome::Kind::kFailed);
+  EXPECT_NE(o.reason.find("needs more extended memory than the 32 KB there is"), std::string::npos)
+      << o.reason;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  const ExportOutcome none =
+      host::ExportFile(folder.path() / "LONG.ANS", "LONG.ANS", {out, nullptr},
+                       With([&](ExportSettings& s) { s.xmsKb = 0; }));
+  EXPECT_EQ(none.kind, ExportOutcome::Kind::kFailed);
+  EXPECT_NE(none.reason.find("there is no extended memory"), std::string::npos) << none.reason;
+}
+
+TEST(ExportPicture, AFileThatCannotBeOpenedSaysWhy) {
+  testing::TempFolder folder;
+  const auto out = folder.path() / "GONE.ANS.png";
+  const ExportOutcome o =
+      host::ExportFile(folder.path() / "GONE.ANS", "GONE.ANS", {out, nullptr}, {});
+  EXPECT_EQ(o.kind, ExportOutcome::Kind::kFailed);
+  EXPECT_NE(o.reason.find("file not found"), std::string::npos) << o.reason;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
+}  // namespace zentil

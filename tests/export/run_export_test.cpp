@@ -1,0 +1,202 @@
+// Whole commands: folders walked into the output folder, failures one line each while the other
+// files go on, the exit code, and never a partial picture; in one process and in several.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/export_fixture.h"
+#include "host/export/run_export.h"
+
+namespace zentil {
+namespace {
+
+namespace fs = std::filesystem;
+using host::ExportCounts;
+using host::ExportOptions;
+using testing::Art;
+using testing::TempFolder;
+
+// Every file below `folder`, relative to it.
+std::vector<std::string> FilesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  if (!fs::exists(folder))
+    return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files.push_back(fs::relative(entry.path(), folder).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A folder of art with one file that needs more extended memory than 32 KB: 400 rows.
+void WriteArtFolder(const TempFolder& folder) {
+  folder.Write("art/A.ANS", Art("\x1b[31mA"));
+  folder.Write("art/TOOL.EXE", Art("MZ"));
+  folder.Write("art/SUB/B.ANS", Art("B"));
+  folder.Write("art/SUB/DEEP/C.BIN", {0xDB, 0x1E, 0xDB, 0x1E});
+  std::string tall;
+  for (int i = 0; i < 400; ++i)
+    tall += "row\r\n";
+  folder.Write("art/LONG.ANS", Art(tall));
+  folder.Write("art/.hidden.ANS", Art("hidden"));
+}
+
+struct Outcome {
+  int exitCode = -1;
+  ExportCounts counts;
+  std::string messages;
+};
+
+Outcome RunWith(const ExportOptions& options) {
+  std::ostringstream err;
+  Outcome r;
+  r.exitCode = host::RunExport(options, err, false, &r.counts);
+  r.messages = err.str();
+  return r;
+}
+
+TEST(ExportRun, AFolderRunWritesEveryOtherFileWhenOneFailsAndExitsWithOne) {
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    TempFolder folder;
+    WriteArtFolder(folder);
+    ExportOptions options;
+    options.paths = {(folder.path() / "art").string()};
+    options.output = (folder.path() / "out").string();
+    options.recursive = true;
+    options.jobs = jobs;
+    options.settings.xmsKb = 32;
+    const Outcome r = RunWith(options);
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.counts.written, 3u);
+    EXPECT_EQ(r.counts.skipped, 1u);
+    EXPECT_EQ(r.counts.failed, 1u);
+    // The layout of the folder is kept; no temporary file and no picture of the failed file.
+    EXPECT_EQ(FilesBelow(folder.path() / "out"),
+              (std::vector<std::string>{"A.ANS.png", "SUB/B.ANS.png", "SUB/DEEP/C.BIN.png"}));
+    EXPECT_NE(r.messages.find("LONG.ANS: it needs more extended memory than the 32 KB there is\n"),
+              std::string::npos)
+        << r.messages;
+    EXPECT_NE(
+        r.messages.find("Skipped " + (folder.path() / "art/TOOL.EXE").string() + ": a program\n"),
+        std::string::npos)
+        << r.messages;
+    EXPECT_NE(r.messages.find("3 written, 1 skipped (not art), 1 failed"), std::string::npos)
+        << r.messages;
+  }
+}
+
+TEST(ExportRun, WithoutRecursionOnlyTheFolderItselfIsExported) {
+  TempFolder folder;
+  WriteArtFolder(folder);
+  ExportOptions options;
+  options.paths = {(folder.path() / "art").string()};
+  options.output = (folder.path() / "out").string();
+  const Outcome r = RunWith(options);
+  EXPECT_EQ(r.exitCode, 0) << r.messages;
+  EXPECT_EQ(FilesBelow(folder.path() / "out"),
+            (std::vector<std::string>{"A.ANS.png", "LONG.ANS.png"}));
+}
+
+TEST(ExportRun, AnOutputThatCannotBeWrittenFailsThatFileAndLeavesNothingBehind) {
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    TempFolder folder;
+    folder.Write("art/A.ANS", Art("A"));
+    folder.Write("art/B.ANS", Art("B"));
+    // A folder where A's picture would go: the rename onto it fails.
+    folder.MakeFolder("out/A.ANS.png");
+    ExportOptions options;
+    options.paths = {(folder.path() / "art").string(), (folder.path() / "missing.ans").string()};
+    options.output = (folder.path() / "out").string();
+    options.jobs = jobs;
+    const Outcome r = RunWith(options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.counts.written, 1u);
+    EXPECT_EQ(r.counts.failed, 2u);
+    EXPECT_EQ(FilesBelow(folder.path() / "out"), (std::vector<std::string>{"B.ANS.png"}));
+    EXPECT_NE(r.messages.find("Cannot write " + (folder.path() / "out/A.ANS.png").string()),
+              std::string::npos)
+        << r.messages;
+    EXPECT_NE(r.messages.find("Cannot open " + (folder.path() / "missing.ans").string() + ": "),
+              std::string::npos)
+        << r.messages;
+  }
+}
+
+TEST(ExportRun, TheOutputFolderInsideTheInputIsNeverWalked) {
+  TempFolder folder;
+  folder.Write("A.ANS", Art("A"));
+  folder.Write("out/OLD.ANS", Art("old"));
+  ExportOptions options;
+  options.paths = {folder.path().string()};
+  options.output = (folder.path() / "out").string();
+  options.recursive = true;
+  const Outcome r = RunWith(options);
+  EXPECT_EQ(r.exitCode, 0) << r.messages;
+  EXPECT_EQ(r.counts.written, 1u);
+  EXPECT_FALSE(fs::exists(folder.path() / "out/out"));
+}
+
+TEST(ExportRun, StandardOutputTakesASinglePicture) {
+  TempFolder folder;
+  folder.Write("A.ANS", Art("A"));
+  folder.Write("B.ANS", Art("B"));
+  ExportOptions options;
+  options.paths = {folder.path().string()};
+  options.output = "-";
+  const Outcome r = RunWith(options);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.messages.find("-o - writes a single picture, but 2 files were found"),
+            std::string::npos)
+      << r.messages;
+}
+
+// The program itself, as a shell runs it.
+struct Command {
+  int exitCode = -1;
+  std::string output;
+};
+
+Command RunProgram(const std::string& arguments) {
+  const std::string line = std::string(ZENTIL_EXPORT_PROGRAM) + " " + arguments + " 2>/dev/null";
+  Command c;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr)
+    return c;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    c.output.append(buffer, n);
+  const int status = pclose(pipe);
+  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return c;
+}
+
+TEST(ExportProgram, WritesOnePictureToStandardOutputAndExitsWithTwoOnABadCommandLine) {
+  TempFolder folder;
+  folder.Write("A.ANS", Art("\x1b[31mA"));
+  const std::string file = (folder.path() / "A.ANS").string();
+  const Command picture = RunProgram("-o - '" + file + "'");
+  EXPECT_EQ(picture.exitCode, 0);
+  ASSERT_GE(picture.output.size(), 8u);
+  EXPECT_EQ(picture.output.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+
+  EXPECT_EQ(RunProgram("'" + file + "'").exitCode, 2);  // no -o
+  EXPECT_EQ(RunProgram("-o - --mode CGA40 '" + file + "'").exitCode, 2);
+  EXPECT_EQ(RunProgram("--help").exitCode, 0);
+  EXPECT_EQ(
+      RunProgram("-o '" + (folder.path() / "out").string() + "' '" + file + "' nothing").exitCode,
+      1);
+  EXPECT_TRUE(fs::exists(folder.path() / "out/A.ANS.png"));
+}
+
+}  // namespace
+}  // namespace zentil

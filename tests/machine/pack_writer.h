@@ -1,0 +1,106 @@
+// Packs made by the tests themselves, with libarchive's writer: the members given, in a format
+// ("zip", "7zip", "gnutar", ...) with an optional filter ("gzip", "bzip2", "xz") and writer
+// options ("zip:compression=store", "zip:encryption=zipcrypt").
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zentil::testing {
+
+struct PackEntry {
+  std::string path;  // as stored, byte for byte
+  std::string contents;
+  bool folder = false;
+  bool utf8 = false;  // the path is UTF-8 and is stored as such
+};
+
+struct PackOptions {
+  std::string format = "zip";
+  std::string filter;
+  std::string options;
+  std::string passphrase;
+};
+
+namespace pack_writer_detail {
+inline la_ssize_t Append(archive*, void* out, const void* data, size_t size) {
+  static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+  return static_cast<la_ssize_t>(size);
+}
+}  // namespace pack_writer_detail
+
+// The bytes of a pack holding `entries`; empty when libarchive refuses something.
+inline std::string MakePack(const std::vector<PackEntry>& entries,
+                            const PackOptions& options = {}) {
+  std::string out;
+  archive* a = archive_write_new();
+  bool ok = archive_write_set_format_by_name(a, options.format.c_str()) == ARCHIVE_OK;
+  if (ok && !options.filter.empty())
+    ok = archive_write_add_filter_by_name(a, options.filter.c_str()) == ARCHIVE_OK;
+  if (ok && !options.options.empty())
+    ok = archive_write_set_options(a, options.options.c_str()) == ARCHIVE_OK;
+  if (ok && !options.passphrase.empty())
+    ok = archive_write_set_passphrase(a, options.passphrase.c_str()) == ARCHIVE_OK;
+  // Byte-exact sizes: no padding of the last block.
+  archive_write_set_bytes_in_last_block(a, 1);
+  ok =
+      ok && archive_write_open(a, &out, nullptr, pack_writer_detail::Append, nullptr) == ARCHIVE_OK;
+  for (const PackEntry& e : entries) {
+    if (!ok)
+      break;
+    archive_entry* entry = archive_entry_new();
+    if (e.utf8)
+      archive_entry_set_pathname_utf8(entry, e.path.c_str());
+    else
+      archive_entry_copy_pathname(entry, e.path.c_str());
+    archive_entry_set_filetype(entry, e.folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry, e.folder ? 0755 : 0644);
+    archive_entry_set_size(entry, e.folder ? 0 : static_cast<la_int64_t>(e.contents.size()));
+    archive_entry_set_mtime(entry, 820454400, 0);  // 1 January 1996
+    ok = archive_write_header(a, entry) == ARCHIVE_OK;
+    if (ok && !e.folder && !e.contents.empty()) {
+      ok = archive_write_data(a, e.contents.data(), e.contents.size()) ==
+           static_cast<la_ssize_t>(e.contents.size());
+    }
+    archive_entry_free(entry);
+  }
+  ok = archive_write_close(a) == ARCHIVE_OK && ok;
+  archive_write_free(a);
+  return ok ? out : std::string();
+}
+
+// Sets the packing method of every member of a ZIP (in its local and central headers), as an
+// old packer's imploded (6) or shrunk (1) members have it.
+inline void SetZipMethod(std::string& zip, uint16_t method) {
+  const char local[] = "PK\x03\x04";
+  const char central[] = "PK\x01\x02";
+  for (size_t at = 0; (at = zip.find(local, at, 4)) != std::string::npos; at += 4) {
+    zip[at + 8] = static_cast<char>(method);
+    zip[at + 9] = static_cast<char>(method >> 8);
+  }
+  for (size_t at = 0; (at = zip.find(central, at, 4)) != std::string::npos; at += 4) {
+    zip[at + 10] = static_cast<char>(method);
+    zip[at + 11] = static_cast<char>(method >> 8);
+  }
+}
+
+// Sets the uncompressed size that every header of a ZIP gives (a size that lies).
+inline void SetZipSize(std::string& zip, uint32_t size) {
+  const char local[] = "PK\x03\x04";
+  const char central[] = "PK\x01\x02";
+  auto put = [&](size_t at) {
+    for (int i = 0; i < 4; ++i)
+      zip[at + static_cast<size_t>(i)] = static_cast<char>(size >> (8 * i));
+  };
+  for (size_t at = 0; (at = zip.find(local, at, 4)) != std::string::npos; at += 4)
+    put(at + 22);
+  for (size_t at = 0; (at = zip.find(central, at, 4)) != std::string::npos; at += 4)
+    put(at + 24);
+}
+
+}  // namespace zentil::testing
