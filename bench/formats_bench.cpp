@@ -5,13 +5,13 @@
 // beside it where it is present.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "machine/machine.h"
 #include "platform/pc.h"
 #include "platform/xms.h"
@@ -80,7 +80,7 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 
 struct ArtBench {
   explicit ArtBench(const std::vector<uint8_t>& bytes)
-      : folder(MakeFolder()), pc(Config(folder), host), fileBytes(bytes.size()) {
+      : pc(folder.Config(), host), fileBytes(bytes.size()) {
     AttachMachine(&pc);
     Settings = SettingsRecord{};
     XmsInit();
@@ -88,28 +88,12 @@ struct ArtBench {
     View.canvas.sizeKB = XmsLargestFreeKb();
     XmsAllocate(View.canvas.sizeKB, View.canvas.handle);
     View.blockBytes = uint64_t{View.canvas.sizeKB} * 1024;
-    std::ofstream(folder / "ART.XB", std::ios::binary)
+    std::ofstream(folder.path / "ART.XB", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   ~ArtBench() {
     EndArtView();
     AttachMachine(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  static std::filesystem::path MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zentil-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      std::abort();
-    return pattern;
-  }
-  static machine::MachineConfig Config(const std::filesystem::path& root) {
-    machine::MachineConfig c;
-    c.useMountTable = false;
-    c.rootPath = root.string();
-    c.startDirectory = root.string();
-    return c;
   }
 
   // Each pass as a view begins: the whole file read and decoded, then its cells placed.
@@ -130,7 +114,7 @@ struct ArtBench {
       state.SkipWithError("the picture did not load");
   }
 
-  std::filesystem::path folder;
+  bench::BenchFolder folder;
   machine::Host host;
   machine::Machine pc;
   size_t fileBytes;
