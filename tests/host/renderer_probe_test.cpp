@@ -21,8 +21,8 @@ TEST(RendererProbe, TheChildsAnswerReadsBackAsItWasSent) {
   EXPECT_EQ(DecodeDescription(EncodeDescription({"opengl", false, "two\nlines"})),
             (RendererDescription{"opengl", false, "two"}));
   // What a child that failed halfway might leave.
-  for (const char* text : {"", "opengl\n", "opengl\n0\n", "opengl\n2\nname\n",
-                           "opengl\n0\nname", "opengl\n0\nname\nmore\n"}) {
+  for (const char* text : {"", "opengl\n", "opengl\n0\n", "opengl\n2\nname\n", "opengl\n0\nname",
+                           "opengl\n0\nname\nmore\n"}) {
     EXPECT_EQ(DecodeDescription(text), std::nullopt) << text;
   }
 }
