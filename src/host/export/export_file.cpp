@@ -43,7 +43,9 @@ class FileMachine {
   FileMachine(const std::filesystem::path& directory, uint32_t xmsKb) {
     machine::MachineConfig config;
     config.startDirectory = directory.string();
-    config.rootPath = "/";
+    // Assigned as a string, not a literal: GCC 12 at -O3 reports a false overlap (-Wrestrict) in
+    // the copy inlined from assigning a literal.
+    config.rootPath = std::string(1, '/');
     config.useMountTable = false;
     config.xmsKb = xmsKb;
     config.commandLine = "zentil-export";
@@ -66,8 +68,9 @@ class FileMachine {
 class TemporaryPicture {
  public:
   explicit TemporaryPicture(const std::filesystem::path& path) : path_(path) {
-    std::string pattern =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (path.parent_path() /
+                           std::string(1, '.').append(path.filename().string()).append(".XXXXXX"))
+                              .string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
       error_ = std::strerror(errno);
