@@ -369,6 +369,22 @@ TEST_F(DosPacks, NothingInsideAPackCanBeRunOrWritten) {
     EXPECT_EQ(r.ax, 5);
   }
   EXPECT_EQ(Call(0x3D02, "TOOL.EXE").ax, 5) << "no write access";
+
+  // A host program started while the current directory is inside a pack runs in the folder the
+  // pack lies in, the nearest the host has.
+  MakeDirectory("ART");
+  WritePack("ART/INNER.ZIP", {{"A.ANS", "a"}});
+  WriteFile("SHOW.EXE", "#!/bin/sh\npwd\n");
+  chmod(HostPath("SHOW.EXE").c_str(), 0755);
+  ASSERT_EQ(ChangeDirectory("C:\\ART\\INNER.ZIP"), 0);
+  std::array<char, 2> emptyTail = {0, '\r'};
+  r = Regs{};
+  r.ax = 0x4B00;
+  r.dsPtr = const_cast<char*>("C:\\SHOW.EXE");
+  r.esPtr = emptyTail.data();
+  pc().Int(0x21, r);
+  EXPECT_FALSE(r.carry) << r.ax;
+  EXPECT_NE(host_.console.find(HostPath("ART") + "\n"), std::string::npos) << host_.console;
 }
 
 TEST_F(DosPacks, APackOnTheCurrentPathIsReadOnceWhateverElseIsBrowsed) {
