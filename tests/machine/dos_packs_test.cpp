@@ -290,6 +290,28 @@ TEST_F(DosPacks, DamagedAndUnreadablePacks) {
   EXPECT_EQ(Contents("FLIPPED.ANS"), "error 13");
 }
 
+TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
+  // A gzipped tar in the opposite order to the names, as the list asks for them, with one
+  // member too large to be kept on the way.
+  std::vector<PackEntry> entries;
+  for (int i = 9; i >= 0; --i) {
+    const std::string contents = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
+                                        : std::string(1000 + i, static_cast<char>('a' + i));
+    entries.push_back({"M" + std::to_string(i) + ".ANS", contents});
+  }
+  WritePack("BACKWARD.TGZ", entries, {"gnutar", "gzip", "", ""});
+  ASSERT_EQ(ChangeDirectory("BACKWARD.TGZ"), 0);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i <= 9; ++i) {
+      const std::string name = "M" + std::to_string(i) + ".ANS";
+      const std::string expected = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
+                                          : std::string(1000 + i, static_cast<char>('a' + i));
+      EXPECT_EQ(Contents(name.c_str()), expected) << name;
+    }
+  }
+  EXPECT_LE(Store().heldBytes(), kMemberCacheBytes);
+}
+
 TEST_F(DosPacks, EncryptedAndUndecodableMembersFailToOpenWithTheirReason) {
   WritePack("LOCKED.ZIP", {{"SECRET.ANS", "hidden"}},
             {"zip", "", "zip:encryption=zipcrypt", "password"});
