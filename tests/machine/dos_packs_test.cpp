@@ -11,6 +11,7 @@
 
 #include "dos_fixture.h"
 #include "machine/dos/packs.h"
+#include "numbered_name.h"
 #include "pack_writer.h"
 
 namespace zentil::machine {
@@ -441,18 +442,18 @@ TEST_F(DosPacks, UnpackedMembersStayWithinTheirBounds) {
   std::vector<PackEntry> entries;
   for (int i = 0; i < 20; ++i)
     entries.push_back(
-        {"M" + std::to_string(i) + ".ANS", std::string(1 << 20, static_cast<char>('a' + i))});
+        {test::NumberedName("M", i, ".ANS"), std::string(1 << 20, static_cast<char>('a' + i))});
   WritePack("MANY.ZIP", entries);
   ASSERT_EQ(ChangeDirectory("MANY.ZIP"), 0);
   for (int i = 0; i < 20; ++i) {
-    const std::string name = "M" + std::to_string(i) + ".ANS";
+    const std::string name = test::NumberedName("M", i, ".ANS");
     EXPECT_EQ(Contents(name.c_str()).size(), size_t{1} << 20);
     EXPECT_LE(Store().heldBytes(), kMemberCacheBytes);
   }
   // Open handles keep their members; closing them gives the memory back to the cache's bound.
   std::vector<uint16_t> handles;
   for (int i = 0; i < 14; ++i) {
-    const std::string name = "M" + std::to_string(i) + ".ANS";
+    const std::string name = test::NumberedName("M", i, ".ANS");
     Regs r = Call(0x3D00, name.c_str());
     ASSERT_FALSE(r.carry);
     handles.push_back(r.ax);
