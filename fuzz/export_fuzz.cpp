@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.textMode = static_cast<uint8_t>((steer >> 2) & 3);
   settings.paletteMode = static_cast<uint8_t>(((steer >> 4) & 3) % 3);
   settings.compression.threads = (steer & 0x80) ? 3 : 1;
-  settings.xmsKb = 4096;  // a 1 MB file fits; larger canvases fail, which is checked too
+  settings.compression.level = 1;  // the same stream, sooner: the fuzzer runs many inputs
+  settings.xmsKb = 4096;           // a 1 MB file fits; larger canvases fail, which is checked too
   const std::string name = (steer & 0x40) ? "ART.BIN" : "ART.ANS";
 
   const fs::path file = Folder() / name;
