@@ -1,8 +1,8 @@
 // The art formats' figures: a 160 KB compressed XBin decoded into the text layout of the canvas,
 // from reading the file through DOS to the last row in extended memory, and the decoder alone
 // on the file's bytes. The XBin is generated (80 columns, a 16-line font and a palette, rows of
-// runs of every kind, as an editor compresses drawn art); the corpus's 162 KB XBin is measured
-// beside it where it is present.
+// runs of every kind, as an editor compresses drawn art); two XBins of the corpus of that size
+// are measured beside it where they are present.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -26,7 +26,12 @@ namespace zentil {
 namespace {
 
 constexpr size_t kXBinBytes = 160 * 1024;
-const std::filesystem::path kCorpusXBin = "/work/shared/corpus/ANSILOVE/LU-ANSIL.XB";
+// Two real pieces of that size: 80 columns of 5,452 rows, and 420 columns (320 of them shown)
+// of 1,264 rows.
+const std::filesystem::path kCorpusLongXBin = "/work/shared/corpus/ICYTOOLS/DZ-TAOS1.XB";
+const std::filesystem::path kCorpusWideXBin = "/work/shared/corpus/ANSILOVE/LU-ANSIL.XB";
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path);
 
 std::vector<uint8_t> GeneratedXBin() {
   uint32_t seed = 2024;
@@ -126,12 +131,21 @@ void BM_DecodeA160KbXBinIntoTheCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeA160KbXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeTheCorpusXBinIntoTheCanvas(benchmark::State& state) {
-  ArtBench bench(std::filesystem::exists(kCorpusXBin) ? ReadAll(kCorpusXBin)
-                                                      : std::vector<uint8_t>{});
+std::vector<uint8_t> CorpusPiece(const std::filesystem::path& path) {
+  return std::filesystem::exists(path) ? ReadAll(path) : std::vector<uint8_t>{};
+}
+
+void BM_DecodeALongCorpusXBinIntoTheCanvas(benchmark::State& state) {
+  ArtBench bench(CorpusPiece(kCorpusLongXBin));
   bench.Run(state);
 }
-BENCHMARK(BM_DecodeTheCorpusXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeALongCorpusXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAWideCorpusXBinIntoTheCanvas(benchmark::State& state) {
+  ArtBench bench(CorpusPiece(kCorpusWideXBin));
+  bench.Run(state);
+}
+BENCHMARK(BM_DecodeAWideCorpusXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeA160KbXBinAlone(benchmark::State& state) {
   const std::vector<uint8_t> file = GeneratedXBin();

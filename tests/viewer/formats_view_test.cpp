@@ -248,6 +248,30 @@ TEST(ArtView, TheBlockRenderingSamplesTheFilesFont) {
       [] { Settings.videoMode = static_cast<int8_t>(Settings.vgaCode); });
 }
 
+TEST(ArtView, TheGraphicsKindsShowTheFilesColours) {
+  for (const bool mcga : {false, true}) {
+    TempFolder folder;
+    Bytes file = XBinFile(2, 1, 16, 0x01);
+    Append(file, TestPalette());
+    Append(file, {0xDB, 0x03, 0xDB, 0x0C});
+    folder.Write("COLOURS.XB", file);
+    ViewOnly(
+        folder,
+        [&](ViewerBrowser& s) {
+          EXPECT_EQ(View.canvas.layout,
+                    mcga ? CanvasLayout::pixelLayout : CanvasLayout::blockLayout);
+          for (uint8_t i = 0; i < 16; ++i) {
+            const machine::DacColour c = ShownColour(s, i);
+            EXPECT_EQ(c.red, i) << (mcga ? "MCGA " : "VGA ") << int{i};
+            EXPECT_EQ(c.blue, 63 - i) << (mcga ? "MCGA " : "VGA ") << int{i};
+          }
+        },
+        [&] {
+          Settings.videoMode = static_cast<int8_t>(mcga ? Settings.mcgaCode : Settings.vgaCode);
+        });
+  }
+}
+
 TEST(ArtView, PcBoardAndAvatarAreReadAsTheirCodesSay) {
   struct Case {
     const char* name;

@@ -52,7 +52,14 @@ class Progress {
     else if (outcome.kind == Kind::kSkipped && !quiet_)
       Line("Skipped " + job.source.string() + ": " + outcome.reason);
     else if (!quiet_ && !terminal_)
-      Line("[" + std::to_string(done_) + "/" + std::to_string(total_) + "] " + job.source.string());
+      // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) in the copy
+      // inlined from `"[" + std::to_string(n)`.
+      Line(std::string(1, '[')
+               .append(std::to_string(done_))
+               .append(1, '/')
+               .append(std::to_string(total_))
+               .append("] ")
+               .append(job.source.string()));
     if (terminal_ && !quiet_)
       Bar(job.source.filename().string());
   }
