@@ -1,17 +1,17 @@
 // The art formats' figures: a 160 KB compressed XBin decoded into the text layout of the canvas,
 // from reading the file through DOS to the last row in extended memory, and the decoder alone
 // on the file's bytes. The XBin is generated (80 columns, a 16-line font and a palette, rows of
-// runs of every kind, as an editor compresses drawn art); the corpus's 162 KB XBin is measured
-// beside it where it is present.
+// runs of every kind, as an editor compresses drawn art); two XBins of the corpus of that size
+// are measured beside it where they are present.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "machine/machine.h"
 #include "platform/pc.h"
 #include "platform/xms.h"
@@ -26,7 +26,12 @@ namespace zentil {
 namespace {
 
 constexpr size_t kXBinBytes = 160 * 1024;
-const std::filesystem::path kCorpusXBin = "/work/shared/corpus/ANSILOVE/LU-ANSIL.XB";
+// Two real pieces of that size: 80 columns of 5,452 rows, and 420 columns (320 of them shown)
+// of 1,264 rows.
+const std::filesystem::path kCorpusLongXBin = "/work/shared/corpus/ICYTOOLS/DZ-TAOS1.XB";
+const std::filesystem::path kCorpusWideXBin = "/work/shared/corpus/ANSILOVE/LU-ANSIL.XB";
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path);
 
 std::vector<uint8_t> GeneratedXBin() {
   uint32_t seed = 2024;
@@ -80,7 +85,7 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 
 struct ArtBench {
   explicit ArtBench(const std::vector<uint8_t>& bytes)
-      : folder(MakeFolder()), pc(Config(folder), host), fileBytes(bytes.size()) {
+      : pc(folder.Config(), host), fileBytes(bytes.size()) {
     AttachMachine(&pc);
     Settings = SettingsRecord{};
     XmsInit();
@@ -88,28 +93,12 @@ struct ArtBench {
     View.canvas.sizeKB = XmsLargestFreeKb();
     XmsAllocate(View.canvas.sizeKB, View.canvas.handle);
     View.blockBytes = uint64_t{View.canvas.sizeKB} * 1024;
-    std::ofstream(folder / "ART.XB", std::ios::binary)
+    std::ofstream(folder.path / "ART.XB", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   ~ArtBench() {
     EndArtView();
     AttachMachine(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  static std::filesystem::path MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zentil-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      std::abort();
-    return pattern;
-  }
-  static machine::MachineConfig Config(const std::filesystem::path& root) {
-    machine::MachineConfig c;
-    c.useMountTable = false;
-    c.rootPath = root.string();
-    c.startDirectory = root.string();
-    return c;
   }
 
   // Each pass as a view begins: the whole file read and decoded, then its cells placed.
@@ -130,7 +119,7 @@ struct ArtBench {
       state.SkipWithError("the picture did not load");
   }
 
-  std::filesystem::path folder;
+  bench::BenchFolder folder;
   machine::Host host;
   machine::Machine pc;
   size_t fileBytes;
@@ -142,12 +131,21 @@ void BM_DecodeA160KbXBinIntoTheCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeA160KbXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeTheCorpusXBinIntoTheCanvas(benchmark::State& state) {
-  ArtBench bench(std::filesystem::exists(kCorpusXBin) ? ReadAll(kCorpusXBin)
-                                                      : std::vector<uint8_t>{});
+std::vector<uint8_t> CorpusPiece(const std::filesystem::path& path) {
+  return std::filesystem::exists(path) ? ReadAll(path) : std::vector<uint8_t>{};
+}
+
+void BM_DecodeALongCorpusXBinIntoTheCanvas(benchmark::State& state) {
+  ArtBench bench(CorpusPiece(kCorpusLongXBin));
   bench.Run(state);
 }
-BENCHMARK(BM_DecodeTheCorpusXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeALongCorpusXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAWideCorpusXBinIntoTheCanvas(benchmark::State& state) {
+  ArtBench bench(CorpusPiece(kCorpusWideXBin));
+  bench.Run(state);
+}
+BENCHMARK(BM_DecodeAWideCorpusXBinIntoTheCanvas)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeA160KbXBinAlone(benchmark::State& state) {
   const std::vector<uint8_t> file = GeneratedXBin();

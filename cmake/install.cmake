@@ -60,8 +60,12 @@ set(CPACK_PACKAGE_NAME zentil)
 set(CPACK_PACKAGE_VENDOR "ZENTiL")
 set(CPACK_PACKAGE_CONTACT "ZENTiL developers <zentil@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "browser and viewer of BBS text-mode art")
+# The long description; CPack puts the summary above it and indents its lines as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "browser and viewer of BBS text-mode art\n ZENTiL browses folders of ANSI, ASCII and BIN art with\n their SAUCE titles and shows each piece on an emulated VGA, in a window\n (zentil) or headless with PNG captures (zentil-headless), and turns whole pieces into\n PNG pictures (zentil-export).")
+    "ZENTiL browses folders of ANSI, ASCII and BIN art with their SAUCE titles
+and shows each piece on an emulated VGA, in a window (zentil) or headless
+with PNG captures (zentil-headless), and turns whole pieces into PNG
+pictures (zentil-export).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

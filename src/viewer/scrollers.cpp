@@ -217,17 +217,9 @@ int32_t DrawnRows(int32_t rowCount, int32_t usedRows, uint16_t screenRows, int32
 }
 
 ScrollerKind McgaScrollerKindFor(uint8_t scroller) {
-  switch (scroller) {
-    case 0:
-    case kModemulateScroller:
-      return ScrollerKind::kSmoothManual;
-    case 1:
-      return ScrollerKind::kBouncyManual;
-    case 3:
-      return ScrollerKind::kSmoothAuto;
-    default:
-      return ScrollerKind::kTextManual;
-  }
+  // As the text kind for the settings there are; where the text kind falls to Smooth Auto, the
+  // MCGA kind falls to Text Manual.
+  return scroller <= kModemulateScroller ? ScrollerKindFor(scroller) : ScrollerKind::kTextManual;
 }
 
 ScrollerKind VgaEdgeKindFor(uint8_t scroller) {

@@ -79,6 +79,17 @@ inline std::string NameOf(const FileEntry& e) {
   return EntryPath(e).Str();
 }
 
+// Puts the browser's cursor on the entry `name`.
+inline void PointAt(const std::string& name) {
+  for (int i = 0; i < FileList.count; ++i) {
+    if (NameOf(FileList.entries[i]) == name) {
+      FileList.cursor = i;
+      return;
+    }
+  }
+  ADD_FAILURE() << name << " is not listed";
+}
+
 inline std::vector<std::string> ListedNames() {
   std::vector<std::string> names;
   for (int i = 0; i < FileList.count; ++i)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/export_fixture.h"
+#include "viewer/scrollers.h"
 #include "viewer/view_state.h"
 #include "viewer/viewer_browser.h"
 
@@ -126,6 +127,79 @@ TEST(ExportCrop, ThePictureAtAScrollPositionIsTheViewersFrameThere) {
         if (picture.At(v.scrollX + x, v.scrollY + y) != v.frame.At(x, y) && differing++ < 5) {
           ADD_FAILURE() << "frame pixel " << x << "," << y << " is " << std::hex << v.frame.At(x, y)
                         << ", the picture's " << picture.At(v.scrollX + x, v.scrollY + y);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// The first screen of a graphics kind, as the viewer shows it from the browser.
+machine::Frame GraphicsScreen(const TempFolder& folder, const std::string& name, int8_t kind) {
+  machine::Frame frame;
+  ViewerBrowser s(folder);
+  s.UntilScanned().Check([&] {
+    for (int i = 0; i < FileList.count; ++i) {
+      if (testing::NameOf(FileList.entries[i]) == name)
+        FileList.cursor = i;
+    }
+    Settings.videoMode = kind;
+  });
+  // A pass of the VGA kind puts its 76,800 dots through the ports one at a time, which takes
+  // the machine's clock the better part of a second.
+  const uint64_t pass = kind == Settings.vgaCode ? 120 : 8;
+  s.Keys("Enter").Wait(8 + pass).Capture(&frame).Keys("Esc").Wait(pass);
+  s.Run();
+  return frame;
+}
+
+struct GraphicsCase {
+  const char* name;
+  uint8_t kind;
+  int columns;
+};
+
+TEST(ExportCrop, TheTopOfAGraphicsKindsPictureIsTheViewersFirstScreen) {
+  const GraphicsCase cases[] = {
+      {"MCGA", 1, 80},
+      {"MCGA, 160 columns", 1, 160},
+      {"VGA", 2, 80},
+      {"VGA, 160 columns", 2, 160},
+  };
+  for (const GraphicsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::vector<uint8_t> file = testing::Text(TellingArt(200, c.columns));
+    if (c.columns != 80)
+      file = testing::WithSauceRecord(file, 1, 1, static_cast<uint16_t>(c.columns), 0);
+    folder.Write("ART.ANS", file);
+    const machine::Frame frame = GraphicsScreen(folder, "ART.ANS", static_cast<int8_t>(c.kind));
+    ASSERT_GT(frame.width, 0);
+
+    host::ExportSettings settings;
+    settings.displayKind = c.kind;
+    const auto out = folder.path() / "ART.ANS.png";
+    const host::ExportOutcome o =
+        host::ExportFile(folder.path() / "ART.ANS", "ART.ANS", {out, nullptr}, settings);
+    ASSERT_EQ(o.kind, host::ExportOutcome::Kind::kWritten) << o.reason;
+    machine::Frame picture;
+    ASSERT_TRUE(host::ReadPng(out.string(), &picture));
+
+    // Where the viewer puts the picture's dot (x, y) on the frame: the MCGA kind's 320 x 200
+    // dots are doubled both ways, the VGA kind's 640 x 480 are not.
+    const auto width = static_cast<uint16_t>(c.columns);
+    const bool mcga = c.kind == 1;
+    EXPECT_EQ(picture.width, mcga ? c.columns : 2 * c.columns);
+    const int shownLines = mcga ? 200 : 480;
+    ASSERT_GE(picture.height, shownLines);
+    int differing = 0;
+    for (int y = 0; y < shownLines; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const int frameX = mcga ? 2 * (McgaRowStart(width) + x) : VgaCellX(width, 0) + x;
+        const int frameY = mcga ? 2 * y : y;
+        if (picture.At(x, y) != frame.At(frameX, frameY) && differing++ < 5) {
+          ADD_FAILURE() << "picture dot " << x << "," << y << " is " << std::hex << picture.At(x, y)
+                        << ", the frame's " << frame.At(frameX, frameY);
         }
       }
     }

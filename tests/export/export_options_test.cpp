@@ -68,7 +68,15 @@ TEST(ExportOptions, WhatEachOptionSets) {
        [](const ExportOptions& o) { return o.settings.defaultWidth == 0; },
        "width 40"},
       {{"-o", "p", "-j", "3", "x"}, [](const ExportOptions& o) { return o.jobs == 3; }, "jobs"},
-      {{"-o", "p", "--kind", "text", "x"}, [](const ExportOptions&) { return true; }, "text kind"},
+      {{"-o", "p", "--kind", "text", "x"},
+       [](const ExportOptions& o) { return o.settings.displayKind == 0; },
+       "text kind"},
+      {{"-o", "p", "--kind", "MCGA", "x"},
+       [](const ExportOptions& o) { return o.settings.displayKind == 1; },
+       "mcga kind"},
+      {{"-o", "p", "--kind", "vga", "x"},
+       [](const ExportOptions& o) { return o.settings.displayKind == 2; },
+       "vga kind"},
       {{"-o", "p", "--xms", "640", "-q", "x"},
        [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
        "xms, quiet"},
@@ -93,7 +101,6 @@ TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
       {"-o", "p", "-j", "0", "x"},             //
       {"-o", "p", "--xms", "70000", "x"},      // more than the driver can manage
       {"-o", "p", "--kind", "svga", "x"},      //
-      {"-o", "p", "--kind", "mcga", "x"},      // not available yet
       {"-o", "p", "--frobnicate", "x"},        //
   };
   for (const auto& args : refused) {

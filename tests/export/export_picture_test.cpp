@@ -169,6 +169,32 @@ TEST(ExportPicture, EachTextModeHasItsCellHeight) {
   }
 }
 
+TEST(ExportPicture, TheGraphicsKindsAreAPixelACellOrATwoByFourBlock) {
+  struct KindCase {
+    const char* name;
+    uint8_t kind;
+    int width;
+    int height;
+  };
+  // The MCGA kind pads to 200 pixel rows, the VGA kind to 120 rows of blocks; an ASC file
+  // exchanges the two kinds, as the dispatcher shows it.
+  const KindCase cases[] = {
+      {"ART.ANS", 1, 80, 200},
+      {"ART.ANS", 2, 160, 480},
+      {"ART.ASC", 1, 160, 480},
+      {"ART.ASC", 2, 80, 200},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+    const Exported e = ExportBytes(c.name, Art("\x1b[31m" + Blocks(3)),
+                                   With([&](ExportSettings& s) { s.displayKind = c.kind; }));
+    ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+    EXPECT_EQ(e.picture.width, c.width);
+    EXPECT_EQ(e.picture.height, c.height);
+    EXPECT_EQ(e.picture.At(c.width - 1, c.height - 1), Colour(0));
+  }
+}
+
 TEST(ExportPicture, ProgramsAndPicturesAreSkippedByTheDispatchersRules) {
   for (const char* name : {"TOOL.EXE", "TOOL.COM", "LOGO.GIF", "LOGO.PCX"}) {
     SCOPED_TRACE(name);

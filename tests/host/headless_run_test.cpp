@@ -207,8 +207,11 @@ struct Outcome {
   std::string output;  // standard output and standard error
 };
 
-Outcome Command(const std::string& arguments, const std::string& input = "") {
-  std::string command = std::string(ZENTIL_BINARY_DIR) + "/zentil-headless " + arguments;
+// Runs `program` (default: the headless front end) with `arguments` and `input` on its standard
+// input.
+Outcome Command(const std::string& arguments, const std::string& input = "",
+                const std::string& program = std::string(ZENTIL_BINARY_DIR) + "/zentil-headless") {
+  std::string command = program + " " + arguments;
   if (!input.empty())
     command = "printf '%s' '" + input + "' | " + command;
   FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
@@ -250,6 +253,38 @@ TEST(HeadlessCommand, AnswersEachKindOfCommandLine) {
   };
   for (const Case& c : cases) {
     const Outcome outcome = Command(c.arguments, c.input);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.arguments << "\n"
+                                                                << outcome.output;
+  }
+}
+
+// The window front end answers its command line before it opens a window, so none of these needs
+// a display (and none may open one: DISPLAY is taken away).
+TEST(WindowCommand, AnswersTheCommandLineBeforeOpeningAWindow) {
+  const std::string file = std::string(ZENTIL_SOURCE_DIR) + "/README.md";
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string output;  // a part of what it prints
+  };
+  const std::vector<Case> cases = {
+      {"--help", 0, "Usage: zentil [OPTION] [PATH]"},
+      {"--version", 0, "zentil 0."},
+      {"--frames 3", 2, "zentil: The following argument was not expected: --frames"},
+      {"--xms 70000", 2, "zentil: --xms: needs a number of KB from 0 to 65535, not '70000'"},
+      {"/no/such/art", 2, "zentil: cannot open /no/such/art: No such file or directory"},
+      {"--dir /no/such/art", 2, "zentil: cannot open /no/such/art: No such file or directory"},
+      {"/a /b", 2, "zentil: The following argument was not expected: /b"},
+      {"--dir /a /b", 2, "PATH or with --dir, not both"},
+      {"/dev/null", 2, "zentil: cannot open /dev/null: neither a folder nor a regular file"},
+      // A good command line goes on to the window, which there is no display for.
+      {file, 1, "zentil: cannot open a window: "},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Command(c.arguments, "",
+                                    "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                        std::string(ZENTIL_BINARY_DIR) + "/zentil");
     EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find(c.output), std::string::npos) << c.arguments << "\n"
                                                                 << outcome.output;

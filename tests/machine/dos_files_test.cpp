@@ -12,28 +12,12 @@ namespace zentil::machine {
 namespace {
 
 struct DosFiles : testing::DosFixture {
-  Regs Read(uint16_t handle, uint16_t count, void* buffer) {
-    Regs r;
-    r.ax = 0x3F00;
-    r.bx = handle;
-    r.cx = count;
-    r.dsPtr = buffer;
-    pc().Int(0x21, r);
-    return r;
-  }
   Regs Seek(uint16_t handle, uint8_t method, int32_t offset) {
     Regs r;
     r.ax = Word(0x42, method);
     r.bx = handle;
     r.cx = static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16);
     r.dx = static_cast<uint16_t>(offset);
-    pc().Int(0x21, r);
-    return r;
-  }
-  Regs Close(uint16_t handle) {
-    Regs r;
-    r.ax = 0x3E00;
-    r.bx = handle;
     pc().Int(0x21, r);
     return r;
   }

@@ -132,6 +132,25 @@ class DosFixture : public ::testing::Test {
     return r;
   }
 
+  // Function 3Fh: reads `count` bytes from `handle` into `buffer`.
+  Regs Read(uint16_t handle, uint16_t count, void* buffer) {
+    Regs r;
+    r.ax = 0x3F00;
+    r.bx = handle;
+    r.cx = count;
+    r.dsPtr = buffer;
+    pc().Int(0x21, r);
+    return r;
+  }
+  // Function 3Eh.
+  Regs Close(uint16_t handle) {
+    Regs r;
+    r.ax = 0x3E00;
+    r.bx = handle;
+    pc().Int(0x21, r);
+    return r;
+  }
+
   // Opens `path` read-only; returns the handle, failing the test when the open fails.
   uint16_t OpenOrFail(const char* path) {
     Regs r = Call(0x3D00, path);

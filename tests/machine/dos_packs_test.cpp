@@ -11,6 +11,7 @@
 
 #include "dos_fixture.h"
 #include "machine/dos/packs.h"
+#include "numbered_name.h"
 #include "pack_writer.h"
 
 namespace zentil::machine {
@@ -22,27 +23,12 @@ using zentil::testing::PackOptions;
 using Names = std::vector<std::string>;
 
 struct DosPacks : testing::DosFixture {
-  Regs Read(uint16_t handle, uint16_t count, void* buffer) {
-    Regs r;
-    r.ax = 0x3F00;
-    r.bx = handle;
-    r.cx = count;
-    r.dsPtr = buffer;
-    pc().Int(0x21, r);
-    return r;
-  }
   Regs SeekEnd(uint16_t handle) {
     Regs r;
     r.ax = 0x4202;
     r.bx = handle;
     pc().Int(0x21, r);
     return r;
-  }
-  void Close(uint16_t handle) {
-    Regs r;
-    r.ax = 0x3E00;
-    r.bx = handle;
-    pc().Int(0x21, r);
   }
   // The whole of a file as DOS reads it, or the error code of the open as "error N".
   std::string Contents(const char* path) {
@@ -226,7 +212,8 @@ TEST_F(DosPacks, HostileMemberNamesStayInsideThePack) {
              {"CTL\x01NAME.ANS", "control"},
              {"DUP.ANS", "first"},
              {"DUP.ANS", "second"},
-             {"./SELF/./X.ANS", "dot parts"}},
+             {"./SELF/./X.ANS", "dot parts"},
+             {"LINK.ANS", "", false, false, "/etc/passwd"}},
             {"gnutar", "", "", ""});
   const std::set<std::string> before = HostTree();
   ASSERT_EQ(ChangeDirectory("HOSTILE.ZIP"), 0);
@@ -239,6 +226,11 @@ TEST_F(DosPacks, HostileMemberNamesStayInsideThePack) {
   EXPECT_EQ(Contents("BACK\\SLASH.ANS"), "backslash");
   EXPECT_EQ(Contents("CTL_NA~1.ANS"), "control");
   EXPECT_EQ(Contents("SELF\\X.ANS"), "dot parts");
+  // A link is a system entry, as on the host: only a search for system files meets it, and it
+  // cannot be opened, so it leads nowhere.
+  const Names system = List("LINK.ANS", 0x04);
+  EXPECT_EQ(system, (Names{"LINK.ANS"}));
+  EXPECT_EQ(Contents("LINK.ANS"), "error 5");
   // Both members of the same name, each with its own bytes.
   const std::set<std::string> duplicates = {Contents("DUP.ANS"), Contents("DUP~1.ANS")};
   EXPECT_EQ(duplicates, (std::set<std::string>{"first", "second"}));
@@ -380,23 +372,50 @@ TEST_F(DosPacks, NothingInsideAPackCanBeRunOrWritten) {
   EXPECT_EQ(Call(0x3D02, "TOOL.EXE").ax, 5) << "no write access";
 }
 
+TEST_F(DosPacks, APackOnTheCurrentPathIsReadOnceWhateverElseIsBrowsed) {
+  const std::string inner = MakePack({{"DEEP.ANS", "deep"}});
+  WritePack("HOME.ZIP", {{"INNER.ZIP", inner}, {"A.ANS", "a"}});
+  for (size_t i = 0; i < kKeptListings + 4; ++i)
+    WritePack("OTHER" + std::to_string(i) + ".ZIP", {{"B.ANS", "b"}});
+  ASSERT_EQ(ChangeDirectory("HOME.ZIP\\INNER.ZIP"), 0);
+  const uint64_t read = Store().listingsRead();
+  EXPECT_EQ(read, 2u) << "the pack and the pack inside it";
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_EQ(List("*.*", 0x10), (Names{".", "..", "DEEP.ANS"}));
+    EXPECT_EQ(Contents("..\\A.ANS"), "a");
+    // Many other packs looked into, more than are kept besides the current path.
+    for (size_t i = 0; i < kKeptListings + 4; ++i) {
+      const std::string path = "C:\\OTHER" + std::to_string(i) + ".ZIP\\B.ANS";
+      EXPECT_EQ(Contents(path.c_str()), "b");
+    }
+  }
+  EXPECT_EQ(Contents("DEEP.ANS"), "deep");
+  // The others, more than are kept, are read again on each pass; the two on the path never.
+  EXPECT_EQ(Store().listingsRead(), read + (kKeptListings + 4) * 3);
+  // Leaving, the pack stays kept among the recent ones for a while, then goes like any other.
+  ASSERT_EQ(ChangeDirectory("C:\\"), 0);
+  const uint64_t before = Store().listingsRead();
+  EXPECT_EQ(Contents("HOME.ZIP\\A.ANS"), "a");
+  EXPECT_EQ(Store().listingsRead(), before);
+}
+
 TEST_F(DosPacks, UnpackedMembersStayWithinTheirBounds) {
   // More members than the cache keeps, each 1 MB.
   std::vector<PackEntry> entries;
   for (int i = 0; i < 20; ++i)
     entries.push_back(
-        {"M" + std::to_string(i) + ".ANS", std::string(1 << 20, static_cast<char>('a' + i))});
+        {test::NumberedName("M", i, ".ANS"), std::string(1 << 20, static_cast<char>('a' + i))});
   WritePack("MANY.ZIP", entries);
   ASSERT_EQ(ChangeDirectory("MANY.ZIP"), 0);
   for (int i = 0; i < 20; ++i) {
-    const std::string name = "M" + std::to_string(i) + ".ANS";
+    const std::string name = test::NumberedName("M", i, ".ANS");
     EXPECT_EQ(Contents(name.c_str()).size(), size_t{1} << 20);
     EXPECT_LE(Store().heldBytes(), kMemberCacheBytes);
   }
   // Open handles keep their members; closing them gives the memory back to the cache's bound.
   std::vector<uint16_t> handles;
   for (int i = 0; i < 14; ++i) {
-    const std::string name = "M" + std::to_string(i) + ".ANS";
+    const std::string name = test::NumberedName("M", i, ".ANS");
     Regs r = Call(0x3D00, name.c_str());
     ASSERT_FALSE(r.carry);
     handles.push_back(r.ax);

@@ -71,6 +71,13 @@ TEST_F(KeyboardTest, MakeAndBreakCodesWithPrefixForGreyKeys) {
   }
 }
 
+TEST_F(KeyboardTest, BeforeAnyKeyTheDataPortHoldsTheSelfTestCode) {
+  // A program waiting until the last scan code is a release finds every key up at the start.
+  EXPECT_EQ(pc.In8(0x64) & 0x01, 0);
+  EXPECT_EQ(pc.In8(0x60), 0xAA);
+  EXPECT_TRUE(arrivals.empty());
+}
+
 TEST_F(KeyboardTest, OutputBufferHoldsOneByteUntilRead) {
   pc.Cli();  // nothing takes the bytes: the test reads the ports itself
   pc.keyboard().Press(PcKey::kA);

@@ -17,7 +17,8 @@ struct PackEntry {
   std::string path;  // as stored, byte for byte
   std::string contents;
   bool folder = false;
-  bool utf8 = false;  // the path is UTF-8 and is stored as such
+  bool utf8 = false;      // the path is UTF-8 and is stored as such
+  std::string symlink{};  // when set, a symbolic link to this target
 };
 
 struct PackOptions {
@@ -58,12 +59,17 @@ inline std::string MakePack(const std::vector<PackEntry>& entries,
       archive_entry_set_pathname_utf8(entry, e.path.c_str());
     else
       archive_entry_copy_pathname(entry, e.path.c_str());
-    archive_entry_set_filetype(entry, e.folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_filetype(entry, e.folder             ? AE_IFDIR
+                                      : !e.symlink.empty() ? AE_IFLNK
+                                                           : AE_IFREG);
+    if (!e.symlink.empty())
+      archive_entry_copy_symlink(entry, e.symlink.c_str());
     archive_entry_set_perm(entry, e.folder ? 0755 : 0644);
-    archive_entry_set_size(entry, e.folder ? 0 : static_cast<la_int64_t>(e.contents.size()));
+    const bool data = !e.folder && e.symlink.empty();
+    archive_entry_set_size(entry, data ? static_cast<la_int64_t>(e.contents.size()) : 0);
     archive_entry_set_mtime(entry, 820454400, 0);  // 1 January 1996
     ok = archive_write_header(a, entry) == ARCHIVE_OK;
-    if (ok && !e.folder && !e.contents.empty()) {
+    if (ok && data && !e.contents.empty()) {
       ok = archive_write_data(a, e.contents.data(), e.contents.size()) ==
            static_cast<la_ssize_t>(e.contents.size());
     }

@@ -67,7 +67,7 @@ TEST(SetupPanel, HoldsTheHeadingsLabelsAndDefaultValuesInTheirColours) {
     }
     EXPECT_EQ(PanelText(l.row, 0, 8), std::string(8, ' '));
     EXPECT_EQ(PanelText(l.row, 8, static_cast<int>(l.label.size())), l.label);
-    const std::string value = "[" + std::string(l.value) + "]";
+    const std::string value = std::string(1, '[').append(l.value).append("]");
     EXPECT_EQ(PanelText(l.row, 20, static_cast<int>(value.size())), value);
     EXPECT_EQ(PanelAttribute(l.row, 8), 0x0F);
     EXPECT_EQ(PanelAttribute(l.row, 20), 0x08);

@@ -270,7 +270,7 @@ Bytes IdfHeader(uint16_t x1, uint16_t x2) {
 
 TEST(Idf, RunsThenFontAndPaletteAtTheEnd) {
   Bytes file = IdfHeader(0, 3);
-  Append(file, {'a', 0x1E, 1, 4, 5, 0, 'r', 0x4F, 'z', 0x07});
+  Append(file, {'a', 0x1E, 1, 0, 5, 0, 'r', 0x4F, 'z', 0x07});
   Append(file, TestFont(256, 16));
   Append(file, TestPalette());
   file.push_back(0x1A);
@@ -289,7 +289,7 @@ TEST(Idf, RunsThenFontAndPaletteAtTheEnd) {
 
 TEST(Idf, AFileTooShortForItsFontIsAllCellsAndARunCutShortEnds) {
   Bytes file = IdfHeader(0, 1);
-  Append(file, {'a', 7, 'b', 7, 1, 4, 0xFF});
+  Append(file, {'a', 7, 'b', 7, 1, 0, 0xFF});
   const ArtPicture p = DecodeIdf(file);
   EXPECT_EQ(p.fontHeight, 0);
   EXPECT_FALSE(p.hasPalette);

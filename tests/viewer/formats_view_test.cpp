@@ -132,6 +132,29 @@ TEST(ArtView, XBinWithAnEightLineFontShowsFiftyRowsInItsFontAndColours) {
   });
 }
 
+TEST(ArtView, ATwoLineFontIsShownInCellsOfThreeAndKeepsThemAcrossARestart) {
+  TempFolder folder;
+  Bytes file = XBinFile(1, 1, 2, 0x02);
+  Append(file, TestFont(256, 2, 9));
+  Append(file, {'t', 0x07});
+  folder.Write("TINY.XB", file);
+  ViewerBrowser session(folder);
+  Settings.scroller = 2;
+  const auto check = [&] {
+    EXPECT_EQ(Card(session).crtc().maximumScanLine.maximumScanLine(), 2);
+    EXPECT_EQ(session.pc().Read8(machine::bda::kRowsMinusOne) + 1, 133);
+    EXPECT_EQ(viewState.screenRows, 133);
+    EXPECT_EQ(viewState.cellHeight, 3);
+    EXPECT_EQ(Glyph(session, 0, 't', 0), static_cast<uint8_t>('t' + 9));
+    EXPECT_EQ(Glyph(session, 0, 't', 1), static_cast<uint8_t>('t' + 10));
+    EXPECT_EQ(Glyph(session, 0, 't', 2), 0) << "the third line of the cell is blank";
+  };
+  session.UntilScanned().Keys("Enter").Wait(40).Check(check);
+  // The text-mode key restarts the view; the font still decides the rows.
+  session.Keys(".").Wait(40).Check(check).Check([] { EXPECT_EQ(Settings.textMode, 0); });
+  session.Keys("Esc").Wait(20).Check([] { EXPECT_EQ(Settings.textMode, 1); }).Run();
+}
+
 TEST(ArtView, FiveHundredTwelveCharactersShowBothSetsInEightColours) {
   TempFolder folder;
   Bytes file = XBinFile(3, 1, 16, 0x02 | 0x10);
@@ -223,6 +246,30 @@ TEST(ArtView, TheBlockRenderingSamplesTheFilesFont) {
         (void)s;
       },
       [] { Settings.videoMode = static_cast<int8_t>(Settings.vgaCode); });
+}
+
+TEST(ArtView, TheGraphicsKindsShowTheFilesColours) {
+  for (const bool mcga : {false, true}) {
+    TempFolder folder;
+    Bytes file = XBinFile(2, 1, 16, 0x01);
+    Append(file, TestPalette());
+    Append(file, {0xDB, 0x03, 0xDB, 0x0C});
+    folder.Write("COLOURS.XB", file);
+    ViewOnly(
+        folder,
+        [&](ViewerBrowser& s) {
+          EXPECT_EQ(View.canvas.layout,
+                    mcga ? CanvasLayout::pixelLayout : CanvasLayout::blockLayout);
+          for (uint8_t i = 0; i < 16; ++i) {
+            const machine::DacColour c = ShownColour(s, i);
+            EXPECT_EQ(c.red, i) << (mcga ? "MCGA " : "VGA ") << int{i};
+            EXPECT_EQ(c.blue, 63 - i) << (mcga ? "MCGA " : "VGA ") << int{i};
+          }
+        },
+        [&] {
+          Settings.videoMode = static_cast<int8_t>(mcga ? Settings.mcgaCode : Settings.vgaCode);
+        });
+  }
 }
 
 TEST(ArtView, PcBoardAndAvatarAreReadAsTheirCodesSay) {

@@ -21,6 +21,7 @@ namespace {
 
 using testing::BrowserSession;
 using testing::NameOf;
+using testing::PointAt;
 using testing::TempFolder;
 
 constexpr uint32_t kWideRow = 164;
@@ -45,17 +46,6 @@ std::vector<uint8_t> WithSauce(std::vector<uint8_t> body, uint8_t dataType, uint
   record[105] = flags;
   body.insert(body.end(), record.begin(), record.end());
   return body;
-}
-
-// Puts the browser's cursor on the entry `name`.
-void PointAt(const std::string& name) {
-  for (int i = 0; i < FileList.count; ++i) {
-    if (NameOf(FileList.entries[i]) == name) {
-      FileList.cursor = i;
-      return;
-    }
-  }
-  ADD_FAILURE() << name << " is not listed";
 }
 
 bool HoldsBrowserFont(BrowserSession& s) {

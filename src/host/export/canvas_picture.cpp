@@ -7,6 +7,7 @@
 #include "machine/vga/vga.h"
 #include "platform/xms.h"
 #include "viewer/text_frame.h"
+#include "viewer/view_record.h"
 
 namespace zentil::host {
 
@@ -82,23 +83,36 @@ void DrawLines(const machine::TextCellDecoder& decoder, const uint8_t* cells, ui
   }
 }
 
-}  // namespace
+// The text layout: cells through the VGA's cell decoding.
+class TextPicture final : public Picture {
+ public:
+  TextPicture(const machine::Vga& vga, const Canvas& canvas, uint16_t palette);
+  void DrawCanvasRow(int32_t row, uint8_t* lines) override;
 
-CanvasPicture::CanvasPicture(const machine::Vga& vga, const Canvas& canvas, uint16_t palette)
-    : decoder_(vga, machine::BlinkPhase::kShown),
-      canvas_(canvas),
-      palette_(palette),
-      cellHeight_(decoder_.CellHeight()),
-      width_(uint32_t{canvas.width} * 8u),
-      height_(static_cast<uint32_t>(std::max(canvas.rowCount, 0)) * cellHeight_),
-      cells_(canvas.rowStride) {
+ private:
+  void ReadCells(int32_t row) {
+    ReadRow(row);
+    ApplyTextPalette(palette_, cells_.data(), canvas_.rowStride);
+  }
+
+  machine::TextCellDecoder decoder_;
+  uint16_t palette_;
+  std::array<uint8_t, 16> registerSlot_{};
+};
+
+TextPicture::TextPicture(const machine::Vga& vga, const Canvas& canvas, uint16_t palette)
+    : Picture(canvas, uint32_t{canvas.width} * 8u,
+              machine::TextCellDecoder(vga, machine::BlinkPhase::kShown).CellHeight()),
+      decoder_(vga, machine::BlinkPhase::kShown),
+      palette_(palette) {
+  const uint32_t cellHeight = linesPerCanvasRow_;
   // Which glyphs have a set dot, and which a clear one, on the scan lines a cell shows, in each
   // of the two fonts attribute bit 3 chooses between.
   std::array<std::array<bool, 256>, 2> hasInk{};
   std::array<std::array<bool, 256>, 2> hasBlank{};
   for (int font = 0; font < 2; ++font) {
     for (unsigned code = 0; code < 256; ++code) {
-      for (uint32_t rowScan = 0; rowScan < cellHeight_; ++rowScan) {
+      for (uint32_t rowScan = 0; rowScan < cellHeight; ++rowScan) {
         const uint8_t glyph =
             decoder_.Decode(static_cast<uint8_t>(code), font ? 0x08 : 0x00, rowScan).glyph;
         hasInk[font][code] = hasInk[font][code] || glyph != 0;
@@ -120,51 +134,173 @@ CanvasPicture::CanvasPicture(const machine::Vga& vga, const Canvas& canvas, uint
       blankOf[attribute] = blankOf[attribute] || hasBlank[font][code];
     }
   }
-  std::array<bool, 16> shown{};
+  std::vector<bool> shown(16);
   for (unsigned attribute = 0; attribute < 256; ++attribute) {
     const machine::CellLine cell = decoder_.Decode(0, static_cast<uint8_t>(attribute), 0);
     shown[cell.foreground] = shown[cell.foreground] || inkOf[attribute];
     shown[cell.background] = shown[cell.background] || blankOf[attribute];
   }
-  // Registers that show the same colour share one entry (the Grey palette makes many alike).
-  for (uint8_t reg = 0; reg < 16; ++reg) {
-    if (!shown[reg])
+  std::vector<machine::DacColour> colours(16);
+  for (uint8_t reg = 0; reg < 16; ++reg)
+    colours[reg] = machine::AttributeColour(vga, reg);
+  TakeColours(shown, colours);
+  bitDepth_ = std::min(bitDepth_, 4);  // 16 registers at most: never 8 bits
+  std::copy_n(slotOf_.begin(), 16, registerSlot_.begin());
+}
+
+void TextPicture::DrawCanvasRow(int32_t row, uint8_t* lines) {
+  ReadCells(row);
+  const uint32_t rowBytes = RowBytes();
+  switch (bitDepth_) {
+    case 1:
+      DrawLines<1>(decoder_, cells_.data(), canvas_.width, linesPerCanvasRow_, rowBytes,
+                   registerSlot_, lines);
+      break;
+    case 2:
+      DrawLines<2>(decoder_, cells_.data(), canvas_.width, linesPerCanvasRow_, rowBytes,
+                   registerSlot_, lines);
+      break;
+    default:
+      DrawLines<4>(decoder_, cells_.data(), canvas_.width, linesPerCanvasRow_, rowBytes,
+                   registerSlot_, lines);
+      break;
+  }
+}
+
+// Packs one row of colour slots at `bits` a pixel, the leftmost in the high bits.
+void PackSlots(const uint8_t* slots, uint32_t count, int bits, uint8_t* out) {
+  if (bits == 8) {
+    std::memcpy(out, slots, count);
+    return;
+  }
+  const int perByte = 8 / bits;
+  const uint32_t bytes =
+      (count + static_cast<uint32_t>(perByte) - 1) / static_cast<uint32_t>(perByte);
+  std::memset(out, 0, bytes);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int shift = 8 - bits * (static_cast<int>(i % static_cast<uint32_t>(perByte)) + 1);
+    out[i / static_cast<uint32_t>(perByte)] |= static_cast<uint8_t>(slots[i] << shift);
+  }
+}
+
+// The pixel layout of the MCGA kind: each canvas byte one dot, the colour register it names.
+class PixelPicture final : public Picture {
+ public:
+  PixelPicture(const machine::Vga& vga, const Canvas& canvas)
+      : Picture(canvas, canvas.width, 1), slots_(canvas.width) {
+    std::vector<bool> shown(256);
+    for (int32_t row = 0; row < canvas_.rowCount; ++row) {
+      ReadRow(row);
+      for (uint32_t x = 0; x < canvas_.width; ++x)
+        shown[cells_[x]] = true;
+    }
+    std::vector<machine::DacColour> colours(256);
+    for (unsigned value = 0; value < 256; ++value)
+      colours[value] = machine::PixelColour(vga, static_cast<uint8_t>(value));
+    TakeColours(shown, colours);
+  }
+
+  void DrawCanvasRow(int32_t row, uint8_t* lines) override {
+    ReadRow(row);
+    for (uint32_t x = 0; x < canvas_.width; ++x)
+      slots_[x] = slotOf_[cells_[x]];
+    PackSlots(slots_.data(), width_, bitDepth_, lines);
+  }
+
+ private:
+  std::vector<uint8_t> slots_;
+};
+
+// The block layout of the VGA kind: each cell's 8 bytes a block 2 dots wide and 4 lines tall,
+// left to right and top to bottom, each a 16-colour value through the attribute palette.
+class BlockPicture final : public Picture {
+ public:
+  BlockPicture(const machine::Vga& vga, const Canvas& canvas)
+      : Picture(canvas, uint32_t{canvas.width} * 2u, 4), slots_(width_) {
+    const uint8_t planes = vga.attribute().colorPlaneEnable.colorPlaneEnable();
+    std::vector<bool> shown(256);
+    for (int32_t row = 0; row < canvas_.rowCount; ++row) {
+      ReadRow(row);
+      for (uint32_t i = 0; i < canvas_.rowStride; ++i)
+        shown[cells_[i]] = true;
+    }
+    // The planes hold four bits of each value, and the colour plane enable masks them.
+    std::vector<machine::DacColour> colours(256);
+    for (unsigned value = 0; value < 256; ++value)
+      colours[value] = machine::AttributeColour(vga, static_cast<uint8_t>(value & 0x0F & planes));
+    TakeColours(shown, colours);
+  }
+
+  void DrawCanvasRow(int32_t row, uint8_t* lines) override {
+    ReadRow(row);
+    const uint32_t rowBytes = RowBytes();
+    for (uint32_t line = 0; line < 4; ++line) {
+      for (uint32_t c = 0; c < canvas_.width; ++c) {
+        slots_[2 * c] = slotOf_[cells_[8 * c + 2 * line]];
+        slots_[2 * c + 1] = slotOf_[cells_[8 * c + 2 * line + 1]];
+      }
+      PackSlots(slots_.data(), width_, bitDepth_, lines + line * rowBytes);
+    }
+  }
+
+ private:
+  std::vector<uint8_t> slots_;
+};
+
+}  // namespace
+
+Picture::Picture(const Canvas& canvas, uint32_t width, uint32_t linesPerCanvasRow)
+    : canvas_(canvas),
+      width_(width),
+      height_(static_cast<uint32_t>(std::max(canvas.rowCount, 0)) * linesPerCanvasRow),
+      linesPerCanvasRow_(linesPerCanvasRow),
+      cells_(canvas.rowStride),
+      // An even length covering the row from an even offset, as the driver moves only those.
+      moved_(canvas.rowStride + 2) {}
+
+void Picture::ReadRow(int32_t row) {
+  const uint32_t offset = static_cast<uint32_t>(row) * canvas_.rowStride;
+  const uint32_t skip = offset & 1u;
+  const auto span = static_cast<uint16_t>((canvas_.rowStride + skip + 1u) & ~1u);
+  XmsRead(offset - skip, canvas_.handle, span, moved_.data());
+  if (xmsError == 0)
+    std::memcpy(cells_.data(), moved_.data() + skip, canvas_.rowStride);
+}
+
+void Picture::TakeColours(const std::vector<bool>& shown,
+                          const std::vector<machine::DacColour>& colours) {
+  // Values that show the same colour share one entry (the Grey palette makes many alike).
+  colours_.clear();
+  for (size_t value = 0; value < shown.size(); ++value) {
+    if (!shown[value])
       continue;
-    const machine::DacColour dac = machine::AttributeColour(vga, reg);
+    const machine::DacColour dac = colours[value];
     const PngColour colour{machine::Dac::Expand(dac.red), machine::Dac::Expand(dac.green),
                            machine::Dac::Expand(dac.blue)};
     const auto same = std::find_if(colours_.begin(), colours_.end(), [&](const PngColour& c) {
       return c.red == colour.red && c.green == colour.green && c.blue == colour.blue;
     });
-    slotOf_[reg] = static_cast<uint8_t>(same - colours_.begin());
+    slotOf_[value] = static_cast<uint8_t>(same - colours_.begin());
     if (same == colours_.end())
       colours_.push_back(colour);
   }
   if (colours_.empty())
     colours_.push_back({});
-  bitDepth_ = colours_.size() <= 2 ? 1 : colours_.size() <= 4 ? 2 : 4;
+  const size_t n = colours_.size();
+  bitDepth_ = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
 }
 
-void CanvasPicture::ReadCells(int32_t row) {
-  const uint32_t bytes = canvas_.rowStride;
-  XmsRead(static_cast<uint32_t>(row) * bytes, canvas_.handle, static_cast<uint16_t>(bytes),
-          cells_.data());
-  ApplyTextPalette(palette_, cells_.data(), bytes);
-}
-
-void CanvasPicture::DrawCanvasRow(int32_t row, uint8_t* rows) {
-  ReadCells(row);
-  switch (bitDepth_) {
-    case 1:
-      DrawLines<1>(decoder_, cells_.data(), canvas_.width, cellHeight_, RowBytes(), slotOf_, rows);
-      break;
-    case 2:
-      DrawLines<2>(decoder_, cells_.data(), canvas_.width, cellHeight_, RowBytes(), slotOf_, rows);
-      break;
-    default:
-      DrawLines<4>(decoder_, cells_.data(), canvas_.width, cellHeight_, RowBytes(), slotOf_, rows);
+std::unique_ptr<Picture> MakePicture(const machine::Vga& vga, const Canvas& canvas,
+                                     uint16_t palette) {
+  switch (canvas.layout) {
+    case CanvasLayout::pixelLayout:
+      return std::make_unique<PixelPicture>(vga, canvas);
+    case CanvasLayout::blockLayout:
+      return std::make_unique<BlockPicture>(vga, canvas);
+    case CanvasLayout::textLayout:
       break;
   }
+  return std::make_unique<TextPicture>(vga, canvas, palette);
 }
 
 }  // namespace zentil::host

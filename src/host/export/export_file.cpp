@@ -43,7 +43,9 @@ class FileMachine {
   FileMachine(const std::filesystem::path& directory, uint32_t xmsKb) {
     machine::MachineConfig config;
     config.startDirectory = directory.string();
-    config.rootPath = "/";
+    // Assigned as a string, not a literal: GCC 12 at -O3 reports a false overlap (-Wrestrict) in
+    // the copy inlined from assigning a literal.
+    config.rootPath = std::string(1, '/');
     config.useMountTable = false;
     config.xmsKb = xmsKb;
     config.commandLine = "zentil-export";
@@ -66,8 +68,9 @@ class FileMachine {
 class TemporaryPicture {
  public:
   explicit TemporaryPicture(const std::filesystem::path& path) : path_(path) {
-    std::string pattern =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (path.parent_path() /
+                           std::string(1, '.').append(path.filename().string()).append(".XXXXXX"))
+                              .string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
       error_ = std::strerror(errno);
@@ -120,15 +123,15 @@ class TemporaryPicture {
 };
 
 // Streams the picture to `out`, one canvas row of scan lines at a time.
-bool WritePicture(CanvasPicture& picture, std::FILE* out, const PngCompression& compression,
+bool WritePicture(Picture& picture, std::FILE* out, const PngCompression& compression,
                   std::string* error) {
   PaletteWriter writer(out, picture.Width(), picture.Height(), picture.BitDepth(),
                        picture.Colours(), compression);
   const uint32_t rowBytes = picture.RowBytes();
-  std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) * picture.CellHeight());
+  std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) * picture.LinesPerCanvasRow());
   for (int32_t row = 0; row < picture.CanvasRows(); ++row) {
     picture.DrawCanvasRow(row, lines.data());
-    for (uint32_t y = 0; y < picture.CellHeight(); ++y)
+    for (uint32_t y = 0; y < picture.LinesPerCanvasRow(); ++y)
       writer.WriteRow(lines.data() + static_cast<size_t>(y) * rowBytes);
   }
   return writer.Finish(error);
@@ -151,7 +154,12 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
   Settings.paletteMode = settings.paletteMode;
   Settings.iceColour = settings.iceColour;
   Settings.defaultWidth = settings.defaultWidth;
-  Settings.videoMode = static_cast<int8_t>(Settings.textCode);
+  Settings.videoMode = static_cast<int8_t>(settings.displayKind);
+  if (action == DispatchAction::kViewExchanged) {
+    // As the dispatcher shows an ASC file: "MCGA" gives the block rendering, "VGA" the pixels.
+    Settings.mcgaCode = 2;
+    Settings.vgaCode = 1;
+  }
   View = ViewRecord{};
   // The program refuses to start without an XMS driver; a file cannot be loaded without one.
   if (!XmsPresent())
@@ -181,7 +189,8 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
     ~FreeBlock() { XmsFree(View.canvas.handle); }
   } freeBlock;
 
-  const ViewParameters view{Settings.textCode, settings.paletteMode, settings.textMode, isBinary};
+  const ViewParameters view{settings.displayKind, settings.paletteMode, settings.textMode,
+                            isBinary};
   if (!InterpretPass(nameZ.data(), view))
     return Failed(OpenFailureLine(shownName, dosError));
   if (PassLostRows()) {
@@ -190,10 +199,11 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
   }
   TakePassPalette(view);
 
-  CanvasPicture picture(machine.pc().vga(), View.canvas, view.palette);
+  const std::unique_ptr<Picture> picture =
+      MakePicture(machine.pc().vga(), View.canvas, view.palette);
   std::string error;
   if (target.stream != nullptr) {
-    if (!WritePicture(picture, target.stream, settings.compression, &error))
+    if (!WritePicture(*picture, target.stream, settings.compression, &error))
       return Failed("Cannot write the picture of " + shownName + ": " + error);
     return {Kind::kWritten, {}};
   }
@@ -204,7 +214,7 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
   TemporaryPicture file(target.path);
   if (file.stream() == nullptr)
     return Failed("Cannot write " + target.path.string() + ": " + file.error());
-  if (!WritePicture(picture, file.stream(), settings.compression, &error) || !file.Keep(&error))
+  if (!WritePicture(*picture, file.stream(), settings.compression, &error) || !file.Keep(&error))
     return Failed("Cannot write " + target.path.string() + ": " + error);
   return {Kind::kWritten, {}};
 }

@@ -13,6 +13,7 @@ namespace zentil::host {
 
 // The view the pictures show, in the program's own setting values.
 struct ExportSettings {
+  uint8_t displayKind = 0;  // 0 text, 1 MCGA (the pixel layout), 2 VGA (the block layout)
   uint8_t textMode = 1;     // 0 EGA25, 1 VGA25, 2 EGA43, 3 VGA50
   uint8_t paletteMode = 0;  // 0 ANSi, 1 Grey, 2 Text
   uint8_t iceColour = 0;    // 1: bright backgrounds for every file, not only those SAUCE marks

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "zentil_version.h"
@@ -18,6 +17,7 @@ using Names = std::map<std::string, Value>;
 const Names<uint8_t> kTextModes{{"EGA25", 0}, {"VGA25", 1}, {"EGA43", 2}, {"VGA50", 3}};
 const Names<uint8_t> kPalettes{{"ansi", 0}, {"grey", 1}, {"text", 2}};
 const Names<uint8_t> kIce{{"off", 0}, {"on", 1}};
+const Names<uint8_t> kKinds{{"text", 0}, {"mcga", 1}, {"vga", 2}};
 const Names<int8_t> kWidths{{"40", 0}, {"80", 1}, {"160", 2}, {"320", 3}};
 
 }  // namespace
@@ -36,10 +36,11 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                  "(one file only)")
       ->required();
   app.add_flag("-r,--recursive", o.recursive, "walk the subfolders of folders as well");
-  std::string kind = "text";
-  app.add_option("--kind", kind, "the display kind whose canvas is drawn")
-      ->check(CLI::IsMember({"text", "mcga", "vga"}, CLI::ignore_case))
-      ->capture_default_str();
+  app.add_option("--kind", o.settings.displayKind,
+                 "the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
+                 "cell or the VGA kind's 2 x 4 blocks")
+      ->transform(CLI::CheckedTransformer(kKinds, CLI::ignore_case))
+      ->default_str("text");
   app.add_option("--mode", o.settings.textMode, "the text mode: its cell height and font")
       ->transform(CLI::CheckedTransformer(kTextModes, CLI::ignore_case))
       ->default_str("VGA25");
@@ -77,14 +78,6 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
   } catch (const CLI::ParseError& e) {
     err << "zentil-export: " << e.what() << "\n"
         << "Run with --help for more information.\n";
-    parsed.exitCode = kExitUsage;
-    return parsed;
-  }
-  std::transform(kind.begin(), kind.end(), kind.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (kind != "text") {
-    err << "zentil-export: --kind " << kind
-        << ": the MCGA and VGA display kinds are not available yet; only text is\n";
     parsed.exitCode = kExitUsage;
     return parsed;
   }

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+
+#include "host/export/parallel_deflate.h"
 
 namespace zentil::host {
 
@@ -16,6 +19,13 @@ struct PaletteWriter::State {
   std::FILE* out = nullptr;
   uint32_t height = 0;
   uint32_t rowsWritten = 0;
+  // Unless a filter is asked for, the rows, each after its filter byte, go to this stream, and
+  // its pieces become the IDAT chunks.
+  std::unique_ptr<ParallelDeflate> parallel;
+  std::vector<uint8_t> piece;
+  std::vector<uint8_t> row;  // the filter byte and the packed row
+  uint8_t filterByte = 0;    // the rows go unfiltered: filter type 0
+  size_t rowBytes = 0;
   bool failed = false;
   char message[256] = {};
 };
@@ -29,6 +39,21 @@ void OnError(png_structp png, png_const_charp message) {
 }
 
 void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+constexpr png_byte kIdat[5] = "IDAT";
+constexpr png_byte kIend[5] = "IEND";
+
+// Writes the compressed pieces that are ready as IDAT chunks.
+void WriteReadyPieces(PaletteWriter::State* s) {
+  if (setjmp(png_jmpbuf(s->png))) {
+    s->failed = true;
+    return;
+  }
+  while (s->parallel->TakeReady(s->piece)) {
+    if (!s->piece.empty())
+      png_write_chunk(s->png, kIdat, s->piece.data(), s->piece.size());
+  }
+}
 
 }  // namespace
 
@@ -73,6 +98,10 @@ PaletteWriter::PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, in
   const bool known = compression.filter >= 0 && compression.filter < 5;
   png_set_filter(s->png, PNG_FILTER_TYPE_BASE, kFilterFlags[known ? compression.filter : 0]);
   png_write_info(s->png, s->info);
+  if (compression.filter == 0) {
+    s->parallel = std::make_unique<ParallelDeflate>(compression);
+    s->rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitDepth) + 7) / 8;
+  }
 }
 
 PaletteWriter::~PaletteWriter() {
@@ -85,6 +114,16 @@ void PaletteWriter::WriteRow(const uint8_t* packed) {
   State* s = state_;
   if (s->failed || s->rowsWritten >= s->height)
     return;
+  if (s->parallel != nullptr) {
+    // Rows go to the stream unfiltered: the filter byte says so.
+    s->row.resize(1 + s->rowBytes);
+    s->row[0] = s->filterByte;
+    std::memcpy(s->row.data() + 1, packed, s->rowBytes);
+    s->parallel->Add(s->row.data(), s->row.size());
+    ++s->rowsWritten;
+    WriteReadyPieces(s);
+    return;
+  }
   if (setjmp(png_jmpbuf(s->png))) {
     s->failed = true;
     return;
@@ -100,9 +139,19 @@ bool PaletteWriter::Finish(std::string* error) {
     std::snprintf(s->message, sizeof s->message, "the picture ended after %u of %u rows",
                   s->rowsWritten, s->height);
   }
+  if (!s->failed && s->parallel != nullptr) {
+    s->parallel->Finish();
+    WriteReadyPieces(s);
+    if (s->parallel->Failed()) {
+      s->failed = true;
+      std::snprintf(s->message, sizeof s->message, "zlib could not compress the picture");
+    }
+  }
   if (!s->failed) {
     if (setjmp(png_jmpbuf(s->png))) {
       s->failed = true;
+    } else if (s->parallel != nullptr) {
+      png_write_chunk(s->png, kIend, nullptr, 0);
     } else {
       png_write_end(s->png, nullptr);
     }

@@ -15,13 +15,24 @@ struct PngColour {
   uint8_t blue = 0;
 };
 
-// How zlib works on the rows. The defaults are what measured best on text art (README): zlib's
-// default level and strategy, and no row filter, since rows of cells repeat byte for byte and
-// every filter only hides those repeats from the matcher.
+// How zlib works on the rows. The defaults are what measured best on text art (README): level 6
+// with a shorter search for matches than zlib's own (48 candidates, not 128; the longest match
+// taken at once, the lazy search up to 32), the default strategy, and no row filter, since rows
+// of cells repeat byte for byte and every filter only hides those repeats from the matcher.
 struct PngCompression {
   int level = 6;
   int strategy = 0;  // Z_DEFAULT_STRATEGY
-  int filter = 0;    // the filter type every row uses: 0 none, 1 sub, 2 up, 3 average, 4 Paeth
+  // zlib's deflateTune for the level; a chain of 0 keeps the level's own.
+  int goodLength = 8;
+  int lazyLength = 32;
+  int niceLength = 258;
+  int maxChain = 48;
+  // The filter type of every row: 0 none, 1 sub, 2 up, 3 average, 4 Paeth. Any other than none
+  // leaves the rows to libpng's own compression (at `level` and `strategy`, without the tuning):
+  // for measuring only.
+  int filter = 0;
+  // Threads that deflate the rows side by side (ParallelDeflate).
+  unsigned threads = 1;
 };
 
 class PaletteWriter {

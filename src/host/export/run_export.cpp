@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,11 @@ namespace zentil::host {
 namespace {
 
 using Kind = ExportOutcome::Kind;
+
+// Past eight threads a picture is done no sooner (the drawing on the main thread is the rest),
+// while every thread holds a segment and a deflate state: the 750 KB scroller takes 15 MB at
+// eight and 20 MB at fifteen.
+constexpr unsigned kMaxCompressionThreads = 8;
 
 // What the user sees while files are done: a bar redrawn in place on a terminal, a line a file
 // otherwise; failures and skips always get their own line.
@@ -46,7 +52,14 @@ class Progress {
     else if (outcome.kind == Kind::kSkipped && !quiet_)
       Line("Skipped " + job.source.string() + ": " + outcome.reason);
     else if (!quiet_ && !terminal_)
-      Line("[" + std::to_string(done_) + "/" + std::to_string(total_) + "] " + job.source.string());
+      // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) in the copy
+      // inlined from `"[" + std::to_string(n)`.
+      Line(std::string(1, '[')
+               .append(std::to_string(done_))
+               .append(1, '/')
+               .append(std::to_string(total_))
+               .append("] ")
+               .append(job.source.string()));
     if (terminal_ && !quiet_)
       Bar(job.source.filename().string());
   }
@@ -224,21 +237,24 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
   for (const std::string& failure : list.failures)
     progress.Line(failure);
 
-  unsigned jobs = options.jobs;
-  if (jobs == 0)
-    jobs = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores =
+      options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = cores;
   if (jobs > list.jobs.size())
     jobs = static_cast<unsigned>(list.jobs.size());
+  // Cores that no file of its own would keep busy help compress the pictures of those that run,
+  // up to kMaxCompressionThreads for one picture: a single long scroller gets eight.
+  ExportSettings settings = options.settings;
+  settings.compression.threads = std::clamp(cores / std::max(1u, jobs), 1u, kMaxCompressionThreads);
 
   if (toStandardOutput) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(job.source, job.dosName, {{}, stdout}, options.settings));
+      progress.Done(job, ExportFile(job.source, job.dosName, {{}, stdout}, settings));
   } else if (jobs <= 1) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job,
-                    ExportFile(job.source, job.dosName, {job.output, nullptr}, options.settings));
+      progress.Done(job, ExportFile(job.source, job.dosName, {job.output, nullptr}, settings));
   } else {
-    RunInWorkers(list.jobs, options.settings, jobs, progress);
+    RunInWorkers(list.jobs, settings, jobs, progress);
   }
 
   ExportCounts total = progress.counts;

@@ -23,6 +23,13 @@ void FrameScaler::Prepare(const machine::Frame& frame, const SDL_Surface& surfac
       green_[v] = ((v >> f.Gloss) << f.Gshift) & f.Gmask;
       blue_[v] = ((v >> f.Bloss) << f.Bshift) & f.Bmask;
     }
+    wholeBytes_ = f.BytesPerPixel == 4 && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0 &&
+                  f.Rmask == 0xFFu << f.Rshift && f.Gmask == 0xFFu << f.Gshift &&
+                  f.Bmask == 0xFFu << f.Bshift;
+    redShift_ = f.Rshift;
+    greenShift_ = f.Gshift;
+    blueShift_ = f.Bshift;
+    alpha_ = f.Amask;
   }
   if (frame.width == frameWidth_ && frame.height == frameHeight_ && surface.w == surfaceWidth_ &&
       surface.h == surfaceHeight_) {
@@ -75,6 +82,61 @@ bool FrameScaler::Draw(const machine::Frame& frame, SDL_Surface& surface) {
   return true;
 }
 
+namespace {
+
+// A frame row into a format of 8 bits a channel: the channel moves are constants for the two
+// layouts displays use (red at bit 16 as X11 and most others give it, red at bit 0), so the
+// compiler turns them into a few masks and shifts over many pixels at once.
+template <uint32_t kRed, uint32_t kGreen, uint32_t kBlue>
+void ShiftLine(const uint32_t* __restrict in, uint32_t* __restrict out, size_t count,
+               uint32_t alpha) {
+  for (size_t x = 0; x < count; ++x) {
+    const uint32_t p = in[x];
+    out[x] = ((p & 0xFFu) << kRed) | (((p >> 8) & 0xFFu) << kGreen) |
+             (((p >> 16) & 0xFFu) << kBlue) | alpha;
+  }
+}
+
+void ShiftLine(const uint32_t* __restrict in, uint32_t* __restrict out, size_t count, uint32_t red,
+               uint32_t green, uint32_t blue, uint32_t alpha) {
+  if (red == 16 && green == 8 && blue == 0)
+    return ShiftLine<16, 8, 0>(in, out, count, alpha);
+  if (red == 0 && green == 8 && blue == 16)
+    return ShiftLine<0, 8, 16>(in, out, count, alpha);
+  for (size_t x = 0; x < count; ++x) {
+    const uint32_t p = in[x];
+    out[x] = ((p & 0xFFu) << red) | (((p >> 8) & 0xFFu) << green) | (((p >> 16) & 0xFFu) << blue) |
+             alpha;
+  }
+}
+
+}  // namespace
+
+void FrameScaler::ConvertLine(const uint32_t* in, size_t count) {
+  uint32_t* out = line_.data();
+  if (wholeBytes_) {
+    ShiftLine(in, out, count, redShift_, greenShift_, blueShift_, alpha_);
+    return;
+  }
+  for (size_t x = 0; x < count; ++x)
+    out[x] = Convert(in[x]);
+}
+
+namespace {
+
+// One converted frame row widened by a whole factor known when compiling, so that the copies of
+// a pixel are written without a loop of their own.
+template <int kFactor, typename Pixel>
+void Widen(const uint32_t* line, size_t count, Pixel* out) {
+  for (size_t x = 0; x < count; ++x) {
+    const auto pixel = static_cast<Pixel>(line[x]);
+    for (int k = 0; k < kFactor; ++k)
+      out[x * kFactor + static_cast<size_t>(k)] = pixel;
+  }
+}
+
+}  // namespace
+
 // Each frame row is converted once; picture rows that show the same frame row as the one above
 // are copies of it.
 template <typename Pixel>
@@ -95,22 +157,26 @@ void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface)
       continue;
     }
     shownRow = source;
-    const uint32_t* in = &frame.rgba[static_cast<size_t>(source) * fw];
-    for (size_t x = 0; x < fw; ++x)
-      line_[x] = Convert(in[x]);
+    ConvertLine(&frame.rgba[static_cast<size_t>(source) * fw], fw);
+    const uint32_t* line = line_.data();
     auto* out = reinterpret_cast<Pixel*>(row);
-    if (factor == 1) {
-      for (size_t x = 0; x < fw; ++x)
-        out[x] = static_cast<Pixel>(line_[x]);
-    } else if (factor > 1) {
-      for (size_t x = 0; x < fw; ++x) {
-        const auto pixel = static_cast<Pixel>(line_[x]);
-        for (int k = 0; k < factor; ++k)
-          *out++ = pixel;
-      }
-    } else {
-      for (int x = 0; x < p.width; ++x)
-        out[x] = static_cast<Pixel>(line_[static_cast<size_t>(columns_[static_cast<size_t>(x)])]);
+    switch (factor) {
+      case 1:
+        Widen<1>(line, fw, out);
+        break;
+      case 2:
+        Widen<2>(line, fw, out);
+        break;
+      case 3:
+        Widen<3>(line, fw, out);
+        break;
+      case 4:
+        Widen<4>(line, fw, out);
+        break;
+      default:
+        for (int x = 0; x < p.width; ++x)
+          out[x] = static_cast<Pixel>(line[static_cast<size_t>(columns_[static_cast<size_t>(x)])]);
+        break;
     }
   }
 }

@@ -36,6 +36,7 @@ class FrameScaler {
   uint32_t Convert(uint32_t rgba) const {
     return red_[rgba & 0xFFu] | green_[(rgba >> 8) & 0xFFu] | blue_[(rgba >> 16) & 0xFFu];
   }
+  void ConvertLine(const uint32_t* in, size_t count);
   template <typename Pixel>
   void DrawPicture(const machine::Frame& frame, SDL_Surface& surface);
 
@@ -44,6 +45,13 @@ class FrameScaler {
   std::array<uint32_t, 256> green_{};
   std::array<uint32_t, 256> blue_{};
   uint32_t pixelFormat_ = 0;
+  // Formats with 8 bits a channel (nearly every display) take each channel by a shift instead,
+  // which the compiler does for many pixels at once.
+  bool wholeBytes_ = false;
+  uint32_t redShift_ = 0;
+  uint32_t greenShift_ = 0;
+  uint32_t blueShift_ = 0;
+  uint32_t alpha_ = 0;
 
   int frameWidth_ = 0;
   int frameHeight_ = 0;

@@ -76,6 +76,15 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 bool IsDosNameChar(char c, NameCharset charset) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
     return true;

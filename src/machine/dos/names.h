@@ -9,8 +9,9 @@
 
 namespace zentil::machine {
 
-// Upper-cases the ASCII letters; every other byte stays as it is.
+// Upper-cases (lower-cases) the ASCII letters; every other byte stays as it is.
 std::string UpperAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
 
 // Which bytes a name may keep. Host names are UTF-8, whose bytes above 7Fh would show as
 // unrelated code page 437 characters; names inside packs are code page 437 already (or have been

@@ -25,15 +25,6 @@ constexpr int64_t kMaxHeaders = 65'536;
 // Bytes libarchive reads from a host file at a time.
 constexpr size_t kReadBlockBytes = 64 * 1024;
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }

@@ -110,6 +110,7 @@ DosError PackStore::HostListing(const std::string& hostPath,
   std::shared_ptr<PackListing> read;
   if (const std::optional<PackStamp> before = StampOfFd(fd); before && *before == *now) {
     read = ReadPackListing(fd, nullptr);
+    ++listingsRead_;
     // A pack rewritten while its headers were read may have given headers of two packs.
     const std::optional<PackStamp> after = StampOfFd(fd);
     if (!after || !(*after == *now))
@@ -138,6 +139,7 @@ DosError PackStore::NestedListing(const PackChain& chain, const PackListing& out
   if (OpenMember(chain, outer, stamp, member, image) != DosError::kNone)
     return DosError::kPathNotFound;
   std::shared_ptr<PackListing> read = ReadPackListing(-1, image.get());
+  ++listingsRead_;
   if (!read)
     return DosError::kPathNotFound;
   read->image = std::move(image);

@@ -168,6 +168,8 @@ class PackStore {
 
   // Bytes of unpacked members alive now (handles, cache, packs inside packs).
   uint64_t heldBytes() const { return *tally_; }
+  // How many times a pack's directory has been read, host and inner packs alike.
+  uint64_t listingsRead() const { return listingsRead_; }
 
  private:
   struct ListingSlot {
@@ -209,6 +211,7 @@ class PackStore {
   std::unordered_map<std::string, ListingSlot> listings_;
   std::vector<std::string> pinned_;
   uint64_t useCount_ = 0;
+  uint64_t listingsRead_ = 0;
   std::list<CachedMember> members_;  // most recently used first
   ActiveReader active_;
 };

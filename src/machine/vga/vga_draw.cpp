@@ -104,9 +104,8 @@ Scanner::Scanner(const Vga& vga)
       crtc_(vga.crtc()),
       attr_(vga.attribute()),
       planes_{vga.Plane(0), vga.Plane(1), vga.Plane(2), vga.Plane(3)} {
-  const Dac& dac = vga.dac();
   for (size_t i = 0; i < dacRgba_.size(); ++i)
-    dacRgba_[i] = Rgba(dac.entries[i & dac.pelMask]);
+    dacRgba_[i] = Rgba(PixelColour(vga, static_cast<uint8_t>(i)));
   for (uint8_t i = 0; i < 16; ++i)
     attrRgba_[i] = Rgba(AttributeColour(vga, i));
   if (crtc_.underlineLocation.doubleWordAddressing()) {

@@ -17,8 +17,12 @@ TextCellDecoder::TextCellDecoder(const Vga& vga, BlinkPhase phase) : fonts_(vga.
 }
 
 DacColour AttributeColour(const Vga& vga, uint8_t paletteRegister) {
+  return PixelColour(vga, vga.attribute().DacIndex(paletteRegister & 0x0F));
+}
+
+DacColour PixelColour(const Vga& vga, uint8_t value) {
   const Dac& dac = vga.dac();
-  return dac.entries[vga.attribute().DacIndex(paletteRegister & 0x0F) & dac.pelMask];
+  return dac.entries[value & dac.pelMask];
 }
 
 }  // namespace zentil::machine

@@ -77,4 +77,7 @@ class TextCellDecoder {
 // mask.
 DacColour AttributeColour(const Vga& vga, uint8_t paletteRegister);
 
+// The colour a byte of the 256-colour mode shows: the DAC entry it names, through the pixel mask.
+DacColour PixelColour(const Vga& vga, uint8_t value);
+
 }  // namespace zentil::machine

@@ -1,7 +1,7 @@
 // iCE Draw IDF: a 12-byte header (04h, "1.4", then the corners x1, y1, x2, y2 as 16-bit
-// numbers), the cells as character and attribute pairs, where the pair 01h 04h starts a run (a
-// 16-bit count, then the pair to repeat), and at the end of the data an 8 x 16 font of 256
-// glyphs followed by the 16 colours.
+// numbers), the cells as character and attribute pairs, where the 16-bit number 1 (the pair 01h
+// 00h, a character that would not show) starts a run: a 16-bit count, then the pair to repeat, and
+// at the end of the data an 8 x 16 font of 256 glyphs followed by the 16 colours.
 #include "viewer/formats/art.h"
 
 #include <algorithm>
@@ -51,7 +51,7 @@ ArtPicture DecodeIdf(std::span<const uint8_t> file) {
   };
   size_t i = kHeaderBytes;
   while (i + 1 < cellsEnd && index < lastIndex) {
-    if (file[i] == 1 && file[i + 1] == 4) {
+    if (file[i] == 1 && file[i + 1] == 0) {
       if (i + 5 >= cellsEnd)
         break;  // a run cut short
       const uint16_t count = Word16(file, i + 2);

@@ -2,6 +2,8 @@
 // a flag byte), then the palette, the font and the cells the flags announce. Compressed cells
 // come in runs: each run starts with a byte whose bits 7-6 say what repeats (nothing, the
 // character, the attribute, or both) and whose bits 5-0 give the cells in the run less one.
+#include <algorithm>
+
 #include "viewer/formats/art.h"
 
 namespace zentil {
@@ -25,24 +27,45 @@ constexpr uint8_t kRunCharacter = 1;
 constexpr uint8_t kRunAttribute = 2;
 
 // Where the cells of the picture go: cell `index` is column index mod width of row index div
-// width; columns past the 320 the canvas holds are dropped.
+// width; columns past the 320 the canvas holds are dropped. The rows are allocated at the start,
+// as many as the header announces and the data can reach, so that a cell is two stores.
 struct CellSink {
-  CellGrid& grid;
-  uint32_t width;
-  uint64_t total;  // width × height: the cells the header announces
-  uint64_t index = 0;
-  uint32_t x = 0;
-  uint32_t y = 0;
+  CellSink(uint32_t columns, uint32_t rows, uint64_t mostCells)
+      : width(columns),
+        shown(std::min<uint32_t>(columns, kArtMaxWidth)),
+        remaining(uint64_t{columns} * rows) {
+    const uint64_t reached = std::min<uint64_t>(rows, (mostCells + columns - 1) / columns);
+    cells.resize(static_cast<size_t>(reached * shown * 2));
+    row = cells.data();
+  }
 
-  bool Full() const { return index >= total; }
+  bool Full() const { return remaining == 0; }
   void Put(uint8_t ch, uint8_t attribute) {
-    grid.Put(x, y, ch, attribute);
-    ++index;
+    if (x < shown) {
+      row[2 * x] = ch;
+      row[2 * x + 1] = attribute;
+    }
+    --remaining;
     if (++x == width) {
       x = 0;
       ++y;
+      row += 2 * shown;
     }
   }
+  // The rows reached, as the picture's cells.
+  std::vector<uint8_t> Take() {
+    const uint32_t rows = y + (x > 0 ? 1 : 0);
+    cells.resize(size_t{rows} * shown * 2);
+    return std::move(cells);
+  }
+
+  uint32_t width;
+  uint32_t shown;
+  uint64_t remaining;  // cells the header announces that are still to come
+  uint32_t x = 0;
+  uint32_t y = 0;
+  std::vector<uint8_t> cells;
+  uint8_t* row = nullptr;
 };
 
 void DecodeRaw(std::span<const uint8_t> data, CellSink& sink) {
@@ -112,16 +135,19 @@ ArtPicture DecodeXBin(std::span<const uint8_t> file) {
 
   if (width == 0)
     return picture;  // no columns: nothing to show
-  CellGrid grid(width);
-  CellSink sink{grid, width, uint64_t{width} * height};
   const size_t end = ArtDataEnd(file);
   const std::span<const uint8_t> data =
       offset < end ? file.subspan(offset, end - offset) : std::span<const uint8_t>{};
-  if (flags & kFlagCompressed)
+  const bool compressed = (flags & kFlagCompressed) != 0;
+  // A run of two bytes gives at most 64 cells; plain cells take two bytes each.
+  CellSink sink(width, height, compressed ? uint64_t{data.size()} * 32 : data.size() / 2);
+  if (compressed)
     DecodeRuns(data, sink);
   else
     DecodeRaw(data, sink);
-  grid.MoveInto(picture, height);
+  picture.width = static_cast<uint16_t>(sink.shown);
+  picture.height = height;
+  picture.cells = sink.Take();
   return picture;
 }
 
