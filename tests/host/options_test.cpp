@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "numbered_name.h"
+
 namespace zentil::host {
 namespace {
 
@@ -195,6 +197,29 @@ TEST_F(StartPath, AFileBecomesItsFolderAndItsDosName) {
     EXPECT_EQ(run.startDirectory, dir_.string()) << c.path;
     EXPECT_EQ(run.startEntry, c.entry) << c.path;
   }
+}
+
+TEST_F(StartPath, AFileInAFolderTooDeepForDosIsRefused) {
+  // 30 levels of 8 characters: more than the 242 characters of a DOS current directory.
+  std::filesystem::path deep = dir_;
+  for (int i = 0; i < 30; ++i)
+    deep /= test::NumberedName("LEVEL", 100 + i);
+  std::filesystem::create_directories(deep);
+  std::ofstream(deep / "A.ANS") << "art";
+  RunOptions run;
+  run.startDirectory = (deep / "A.ANS").string();
+  EXPECT_EQ(ResolveStartPath(run),
+            "cannot open " + (deep / "A.ANS").string() + ": its folder lies too deep for DOS");
+  EXPECT_EQ(run.startEntry, "");
+  // Twenty levels still fit, and the file is taken.
+  std::filesystem::path fits = dir_;
+  for (int i = 0; i < 20; ++i)
+    fits /= test::NumberedName("LEVEL", 100 + i);
+  std::ofstream(fits / "B.ANS") << "art";
+  RunOptions near;
+  near.startDirectory = (fits / "B.ANS").string();
+  EXPECT_EQ(ResolveStartPath(near), "");
+  EXPECT_EQ(near.startEntry, "B.ANS");
 }
 
 TEST_F(StartPath, WhatCannotBeReadIsRefusedWithItsReason) {

@@ -6,7 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/headless/prompt.h"
+#include "host/headless/text_screen.h"
 #include "machine/machine.h"
+#include "numbered_name.h"
 #include "platform/pc.h"
 
 namespace zentil::host {
@@ -37,6 +40,41 @@ TEST(MachineConfig, StartsInTheGivenDirectoryMadeAbsolute) {
     EXPECT_EQ(config.xmsKb, 1234u);
     EXPECT_EQ(config.commandLine, "zentil");
   }
+}
+
+// The prompt shows the whole start directory, however deep: DOS keeps current directories longer
+// than the 64 bytes of the original's, and the prompt's buffer holds the longest.
+TEST(StartPrompt, ShowsAStartDirectoryDeeperThanSixtyFourCharacters) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "zentil-prompt-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  fs::path deep = pattern;
+  for (int i = 0; i < 20; ++i)
+    deep /= test::NumberedName("LEVEL", 100 + i);
+  fs::create_directories(deep);
+  machine::MachineConfig config;
+  config.useMountTable = false;
+  config.startDirectory = deep.string();
+  machine::Host host;
+  machine::Machine pc(config, host);
+  ShowStartPrompt(pc, "zentil");
+  const std::string screen = ReadTextScreen(pc);
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+  // 80 columns a row: the prompt runs on over the next rows.
+  std::string joined;
+  for (size_t start = 0; start < screen.size();) {
+    const size_t end = screen.find('\n', start);
+    std::string row = screen.substr(start, end - start);
+    while (!row.empty() && row.back() == ' ')
+      row.pop_back();
+    joined += row;
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  EXPECT_NE(joined.find("\\LEVEL100\\LEVEL101\\"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("\\LEVEL119>zentil"), std::string::npos) << joined;
 }
 
 machine::MachineConfig TestConfig() {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "machine/dos/directory.h"
+#include "machine/dos/drives.h"
 #include "zentil_version.h"
 
 namespace zentil::host {
@@ -50,6 +51,31 @@ class Formatter : public CLI::Formatter {
  public:
   Formatter() { column_width(22); }
 };
+
+// Whether DOS can make `folder` (a host path from the root, which is drive C:) its current
+// directory: its DOS form, the alias of every part joined by backslashes, fits the longest
+// current directory DOS keeps, drive and backslash included, as the drives check it.
+bool FitsDosCurrentDirectory(machine::DirectoryCache& cache, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(folder, ec);
+  if (ec)
+    return false;
+  fs::path parent = "/";
+  size_t length = 0;
+  size_t parts = 0;
+  for (const fs::path& part : canonical.relative_path()) {
+    const std::shared_ptr<const machine::DirectoryNames> names = cache.Names(parent.string());
+    const std::string* alias = names ? names->FindDos(part.string()) : nullptr;
+    if (alias == nullptr || alias->empty())
+      return false;
+    length += alias->size();
+    ++parts;
+    parent /= part;
+  }
+  const size_t text = parts == 0 ? 0 : length + parts - 1;
+  return 3 + text <= machine::kMaxCurrentDirectory;
+}
 
 }  // namespace
 
@@ -216,6 +242,10 @@ std::string ResolveStartPath(RunOptions& options) {
     return "cannot read the folder of " + given + ": " + std::strerror(errno);
   // The DOS name is the alias DOS gives the file in its folder, from the same listing DOS reads.
   machine::DirectoryCache cache;
+  // A folder too deep for DOS would start the browser in an ancestor, where a file of the same
+  // name may be another file.
+  if (!FitsDosCurrentDirectory(cache, folder))
+    return "cannot open " + given + ": its folder lies too deep for DOS";
   const std::shared_ptr<const machine::DirectoryNames> names = cache.Names(folder);
   const std::string* dosName = names ? names->FindDos(hostName) : nullptr;
   if (dosName == nullptr || dosName->empty())

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/cpu.h"
+#include "machine/dos/drives.h"
 #include "machine/machine.h"
 
 namespace zentil::host {
@@ -17,8 +18,10 @@ std::string CurrentDirectory(machine::Machine& pc) {
   pc.Int(0x21, drive);
   std::string directory{static_cast<char>('A' + drive.al()), ':', '\\'};
 
-  // Function 47h fills 64 bytes at most, without the drive and the leading backslash.
-  std::array<char, 65> path{};
+  // Function 47h gives the path without the drive and the leading backslash. This DOS takes
+  // current directories deeper than the 64 bytes of the original's, and its buffer must hold the
+  // longest (a smaller one overflowed in a start directory a few levels deep).
+  std::array<char, machine::kMaxCurrentDirectory + 1> path{};
   machine::Regs query;
   query.ax = 0x4700;
   query.dx = 0;  // the current drive
