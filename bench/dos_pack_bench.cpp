@@ -37,6 +37,8 @@ namespace zentil {
 namespace {
 
 constexpr int kEntries = 1'000;
+// The members of a pack whose titles the scan reads: as many as the browser's list holds.
+constexpr int kListed = 400;
 
 std::string SaucedPiece(int i) {
   std::string body = "\x1B[1;3" + std::to_string(i % 8) + "mPIECE " + std::to_string(i) + "\r\n";
@@ -77,6 +79,11 @@ struct Packs {
       members.push_back({name, SaucedPiece(i)});
     }
     Write(root / "BIG.ZIP", testing::MakePack(members));
+    // A gzipped tar in the opposite order to the names: every member lies behind the next one
+    // the scan asks for, and the whole stream must be unpacked to reach any of them.
+    std::vector<testing::PackEntry> reversed(members.rbegin() + (kEntries - kListed),
+                                             members.rend());
+    Write(root / "BACKWARD.TGZ", testing::MakePack(reversed, {"gnutar", "gzip", "", ""}));
 
     // 100 MB that does not compress, in 2 MB members.
     std::mt19937 random(1);
@@ -203,6 +210,35 @@ void BM_SauceTitlesOfPack(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_SauceTitlesOfPack)->Unit(benchmark::kMillisecond);
+
+// The same for 400 members of a gzipped tar stored in the opposite order to their names.
+void BM_SauceTitlesOfBackwardTgz(benchmark::State& state) {
+  machine::Host host;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pc = std::make_unique<machine::Machine>(Config(), host);
+    AttachMachine(pc.get());
+    state.ResumeTiming();
+    ChangeDirectory(ShortString("BACKWARD.TGZ"));
+    int titled = 0;
+    for (int i = 0; i < kListed; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "P%07d.ANS", i);
+      PString<35> title;
+      PString<20> author;
+      if (ReadSauceTitleAndAuthor(name, title, author) && title[0] == 'P')
+        ++titled;
+    }
+    if (titled != kListed)
+      state.SkipWithError("not every title was read");
+    state.PauseTiming();
+    AttachMachine(nullptr);
+    pc.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kListed);
+}
+BENCHMARK(BM_SauceTitlesOfBackwardTgz)->Unit(benchmark::kMillisecond);
 
 // The heap bytes in use. The resident set would not show the growth: memory freed after the
 // packs were written stays resident and is used again.

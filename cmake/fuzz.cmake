@@ -20,6 +20,8 @@ foreach(source IN LISTS FUZZ_SOURCES)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${ZENTIL_FUZZ_SANITIZERS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer ${ZENTIL_FUZZ_SANITIZERS})
   target_link_libraries(${name} PRIVATE zentil_headless PkgConfig::LIBARCHIVE)
+  # The pack fuzzer makes packs with the tests' writer.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzzers ${name})
 endforeach()

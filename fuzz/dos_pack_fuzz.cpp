@@ -2,6 +2,11 @@
 // the host file FUZZ.ZIP (libarchive goes by the contents, so every format it reads is reached),
 // every folder inside is searched, every member opened, read to its end and closed.
 //
+// Random bytes seldom make a pack's headers, so the first byte also picks one of two other ways:
+// the rest describes members (names and contents split at NUL bytes, hostile names included) of a
+// pack that libarchive's writer makes in one of its formats, or the same with that pack's bytes
+// then damaged at places the input gives.
+//
 // Checks: every name a search gives is an 8.3 name (or "." and ".."), and never a path; no read
 // gives more than the cap on one member; the unpacked bytes held stay within their bound; and
 // the walk writes nothing, so the host folder holds FUZZ.ZIP alone afterwards.
@@ -16,6 +21,7 @@
 #include "machine/dos/dos.h"
 #include "machine/dos/names.h"
 #include "machine/dos/packs.h"
+#include "machine/pack_writer.h"
 
 using namespace zentil;
 using namespace zentil::machine;
@@ -104,14 +110,55 @@ struct Walk {
   }
 };
 
+// The pack the input stands for.
+std::string PackBytes(const uint8_t* data, size_t size) {
+  const std::string raw(reinterpret_cast<const char*>(data), size);
+  if (size < 2 || data[0] % 3 == 0)
+    return raw;
+  const testing::PackOptions formats[] = {{"zip", "", "", ""},
+                                          {"zip", "", "zip:compression=store", ""},
+                                          {"7zip", "", "", ""},
+                                          {"gnutar", "gzip", "", ""},
+                                          {"pax", "", "", ""}};
+  const testing::PackOptions& format = formats[data[1] % std::size(formats)];
+  // Names and contents alternate between NUL bytes; a name that ends in "/" is a folder.
+  std::vector<testing::PackEntry> entries;
+  std::vector<std::string> fields;
+  std::string field;
+  for (size_t i = 2; i < size && fields.size() < 64; ++i) {
+    if (data[i] == 0) {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field.push_back(static_cast<char>(data[i]));
+    }
+  }
+  fields.push_back(field);
+  for (size_t i = 0; i + 1 < fields.size() + 1; i += 2) {
+    testing::PackEntry entry;
+    entry.path = fields[i].empty() ? "EMPTY" : fields[i];
+    entry.contents = i + 1 < fields.size() ? fields[i + 1] : "";
+    entry.folder = entry.path.back() == '/';
+    entries.push_back(entry);
+  }
+  std::string pack = testing::MakePack(entries, format);
+  if (data[0] % 3 == 2 && !pack.empty()) {
+    // Damage: the input's last bytes, two at a time, give places and values.
+    for (size_t i = size - 1; i >= 2 && i + 8 > size; --i)
+      pack[(data[i] * 131u + i) % pack.size()] ^= static_cast<char>(data[i - 1] | 1);
+  }
+  return pack.empty() ? raw : pack;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzing::FuzzDrive drive(1024);
   const std::filesystem::path pack = drive.folder / "FUZZ.ZIP";
   {
+    const std::string bytes = PackBytes(data, size);
     std::ofstream out(pack, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   Walk walk{*drive.pc};
   walk.Folder("C:\\FUZZ.ZIP", 0);

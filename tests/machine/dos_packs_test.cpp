@@ -291,6 +291,28 @@ TEST_F(DosPacks, DamagedAndUnreadablePacks) {
   EXPECT_EQ(Contents("FLIPPED.ANS"), "error 13");
 }
 
+TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
+  // A gzipped tar in the opposite order to the names, as the list asks for them, with one
+  // member too large to be kept on the way.
+  std::vector<PackEntry> entries;
+  for (int i = 9; i >= 0; --i) {
+    const std::string contents = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
+                                        : std::string(1000 + i, static_cast<char>('a' + i));
+    entries.push_back({"M" + std::to_string(i) + ".ANS", contents});
+  }
+  WritePack("BACKWARD.TGZ", entries, {"gnutar", "gzip", "", ""});
+  ASSERT_EQ(ChangeDirectory("BACKWARD.TGZ"), 0);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i <= 9; ++i) {
+      const std::string name = "M" + std::to_string(i) + ".ANS";
+      const std::string expected = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
+                                          : std::string(1000 + i, static_cast<char>('a' + i));
+      EXPECT_EQ(Contents(name.c_str()), expected) << name;
+    }
+  }
+  EXPECT_LE(Store().heldBytes(), kMemberCacheBytes);
+}
+
 TEST_F(DosPacks, EncryptedAndUndecodableMembersFailToOpenWithTheirReason) {
   WritePack("LOCKED.ZIP", {{"SECRET.ANS", "hidden"}},
             {"zip", "", "zip:encryption=zipcrypt", "password"});
@@ -370,6 +392,22 @@ TEST_F(DosPacks, NothingInsideAPackCanBeRunOrWritten) {
     EXPECT_EQ(r.ax, 5);
   }
   EXPECT_EQ(Call(0x3D02, "TOOL.EXE").ax, 5) << "no write access";
+
+  // A host program started while the current directory is inside a pack runs in the folder the
+  // pack lies in, the nearest the host has.
+  MakeDirectory("ART");
+  WritePack("ART/INNER.ZIP", {{"A.ANS", "a"}});
+  WriteFile("SHOW.EXE", "#!/bin/sh\npwd\n");
+  chmod(HostPath("SHOW.EXE").c_str(), 0755);
+  ASSERT_EQ(ChangeDirectory("C:\\ART\\INNER.ZIP"), 0);
+  std::array<char, 2> emptyTail = {0, '\r'};
+  r = Regs{};
+  r.ax = 0x4B00;
+  r.dsPtr = const_cast<char*>("C:\\SHOW.EXE");
+  r.esPtr = emptyTail.data();
+  pc().Int(0x21, r);
+  EXPECT_FALSE(r.carry) << r.ax;
+  EXPECT_NE(host_.console.find(HostPath("ART") + "\n"), std::string::npos) << host_.console;
 }
 
 TEST_F(DosPacks, APackOnTheCurrentPathIsReadOnceWhateverElseIsBrowsed) {

@@ -21,7 +21,7 @@ namespace {
 
 // Headers read from one pack at most. A pack of more members is listed up to here, as a damaged
 // one is, so that a listing's memory stays bounded.
-constexpr int64_t kMaxHeaders = 65'536;
+constexpr int64_t kMaxHeaders = 20'000;
 // Bytes libarchive reads from a host file at a time.
 constexpr size_t kReadBlockBytes = 64 * 1024;
 

@@ -1,6 +1,7 @@
 // The listings of the packs being browsed and the members unpacked from them, each within its
 // bounds, and every use checked against the identity of the pack's host file.
 #include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -148,12 +149,21 @@ DosError PackStore::NestedListing(const PackChain& chain, const PackListing& out
   return DosError::kNone;
 }
 
+namespace {
+
+std::string MemberKey(const PackChain& chain, int64_t entry) {
+  return chain.Key() + '\0' + "m" + std::to_string(entry);
+}
+
+}  // namespace
+
 std::shared_ptr<const MemberBytes> PackStore::FindMember(const std::string& key,
-                                                         const PackStamp& stamp) {
+                                                         const PackStamp& stamp,
+                                                         uint64_t pathHash) {
   for (auto it = members_.begin(); it != members_.end(); ++it) {
     if (it->key != key)
       continue;
-    if (!(it->stamp == stamp)) {
+    if (!(it->stamp == stamp) || it->pathHash != pathHash) {
       members_.erase(it);
       return nullptr;
     }
@@ -163,19 +173,54 @@ std::shared_ptr<const MemberBytes> PackStore::FindMember(const std::string& key,
   return nullptr;
 }
 
-void PackStore::KeepMember(const std::string& key, const PackStamp& stamp,
+uint64_t PackStore::CachedBytes() const {
+  uint64_t total = 0;
+  for (const CachedMember& m : members_)
+    total += m.bytes->bytes.size();
+  return total;
+}
+
+void PackStore::KeepMember(const std::string& key, const PackStamp& stamp, uint64_t pathHash,
                            std::shared_ptr<const MemberBytes> bytes) {
-  members_.push_front(CachedMember{key, stamp, std::move(bytes)});
-  auto cachedBytes = [&] {
-    uint64_t total = 0;
-    for (const CachedMember& m : members_)
-      total += m.bytes->bytes.size();
-    return total;
-  };
+  members_.push_front(CachedMember{key, stamp, pathHash, std::move(bytes)});
   while (!members_.empty() &&
-         (members_.size() > kMemberCacheCount || cachedBytes() > kMemberCacheBytes)) {
+         (members_.size() > kMemberCacheCount || CachedBytes() > kMemberCacheBytes)) {
     members_.pop_back();
   }
+}
+
+std::shared_ptr<const MemberBytes> PackStore::NewBytes(std::vector<uint8_t> bytes) {
+  auto result = std::make_shared<MemberBytes>();
+  result->bytes = std::move(bytes);
+  result->bytes.shrink_to_fit();
+  result->tally = tally_;
+  *tally_ += result->bytes.size();
+  return result;
+}
+
+bool PackStore::KeepPassedMember(const PackChain& chain, archive_entry* header, int64_t entry) {
+  // A ZIP reaches any member by its offset: nothing is unpacked on the way.
+  if ((archive_format(active_.reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+    return true;
+  if (archive_entry_filetype(header) != AE_IFREG || archive_entry_hardlink(header) != nullptr ||
+      archive_entry_is_encrypted(header) != 0 || archive_entry_size_is_set(header) == 0) {
+    return true;
+  }
+  const auto size = static_cast<uint64_t>(std::max<la_int64_t>(0, archive_entry_size(header)));
+  if (size > kPassedMemberBytes || CachedBytes() + size > kMemberCacheBytes ||
+      heldBytes() + size > kHeldMemberBytes) {
+    return true;
+  }
+  const std::string key = MemberKey(chain, entry);
+  const uint64_t pathHash = HeaderPathHash(header);
+  if (FindMember(key, active_.stamp, pathHash))
+    return true;
+  std::vector<uint8_t> out;
+  out.reserve(size);
+  if (UnpackMember(active_.reader, size, out) != DosError::kNone)
+    return false;
+  KeepMember(key, active_.stamp, pathHash, NewBytes(std::move(out)));
+  return true;
 }
 
 uint64_t PackStore::MakeRoom(uint64_t wanted) {
@@ -196,15 +241,15 @@ DosError PackStore::OpenMember(const PackChain& chain, const PackListing& listin
     return DosError::kAccessDenied;
   if (member.sizeKnown && member.size > kMaxMemberBytes)
     return DosError::kNotEnoughMemory;
-  const std::string key = chain.Key() + '\0' + "m" + std::to_string(member.entry);
-  if (auto kept = FindMember(key, stamp)) {
+  const std::string key = MemberKey(chain, member.entry);
+  if (auto kept = FindMember(key, stamp, member.pathHash)) {
     bytes = std::move(kept);
     return DosError::kNone;
   }
   std::shared_ptr<const MemberBytes> unpacked;
   if (const DosError e = Unpack(chain, listing, stamp, member, unpacked); e != DosError::kNone)
     return e;
-  KeepMember(key, stamp, unpacked);
+  KeepMember(key, stamp, member.pathHash, unpacked);
   bytes = std::move(unpacked);
   return DosError::kNone;
 }
@@ -254,7 +299,16 @@ DosError PackStore::Unpack(const PackChain& chain, const PackListing& listing,
       CloseReader();
       return DosError::kInvalidData;
     }
-    ++active_.next;
+    const int64_t passed = active_.next++;
+    if (passed < member.entry && keepPassed_ && !KeepPassedMember(chain, header, passed)) {
+      // A member on the way is damaged, and the reader may not go on after it: the member is
+      // reached again, skipping the others as libarchive does.
+      CloseReader();
+      keepPassed_ = false;
+      const DosError again = Unpack(chain, listing, stamp, member, bytes);
+      keepPassed_ = true;
+      return again;
+    }
   }
   if (HeaderPathHash(header) != member.pathHash) {
     CloseReader();
@@ -274,12 +328,7 @@ DosError PackStore::Unpack(const PackChain& chain, const PackListing& listing,
     CloseReader();
     return e != DosError::kNone ? e : DosError::kReadFault;
   }
-  auto result = std::make_shared<MemberBytes>();
-  result->bytes = std::move(out);
-  result->bytes.shrink_to_fit();
-  result->tally = tally_;
-  *tally_ += result->bytes.size();
-  bytes = std::move(result);
+  bytes = NewBytes(std::move(out));
   return DosError::kNone;
 }
 

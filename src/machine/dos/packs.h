@@ -38,6 +38,10 @@ inline constexpr size_t kMemberCacheCount = 64;
 // packs inside packs that are being browsed. An open that would need more fails with "not enough
 // memory", so memory stays bounded whatever the packs hold.
 inline constexpr uint64_t kHeldMemberBytes = 48ull << 20;
+// In a pack that must be unpacked from its start to reach a member (a gzipped tar, a solid 7z
+// or RAR), the members passed on the way of at most this size are kept in the cache, so that a
+// scan in another order than the pack's does not unpack the pack again for each of them.
+inline constexpr uint64_t kPassedMemberBytes = 256ull << 10;
 // Listings kept besides those of the packs on a drive's current directory.
 inline constexpr size_t kKeptListings = 8;
 
@@ -180,6 +184,7 @@ class PackStore {
   struct CachedMember {
     std::string key;
     PackStamp stamp;
+    uint64_t pathHash = 0;
     std::shared_ptr<const MemberBytes> bytes;
   };
   // One reader left where its last member ended, so that members opened in the order of the
@@ -197,9 +202,15 @@ class PackStore {
   std::shared_ptr<const PackListing> FindListing(const std::string& key, const PackStamp& stamp);
   void KeepListing(const std::string& key, std::shared_ptr<const PackListing> listing,
                    const PackStamp& stamp);
-  std::shared_ptr<const MemberBytes> FindMember(const std::string& key, const PackStamp& stamp);
-  void KeepMember(const std::string& key, const PackStamp& stamp,
+  std::shared_ptr<const MemberBytes> FindMember(const std::string& key, const PackStamp& stamp,
+                                                uint64_t pathHash);
+  void KeepMember(const std::string& key, const PackStamp& stamp, uint64_t pathHash,
                   std::shared_ptr<const MemberBytes> bytes);
+  uint64_t CachedBytes() const;
+  // Whether the member whose header the active reader has just read is worth keeping on the
+  // way to a later one; when so, it is unpacked into the cache. False when the reader failed.
+  bool KeepPassedMember(const PackChain& chain, archive_entry* header, int64_t entry);
+  std::shared_ptr<const MemberBytes> NewBytes(std::vector<uint8_t> bytes);
   // Unpacks the member at `entry` into fresh bytes within `limit`.
   DosError Unpack(const PackChain& chain, const PackListing& listing, const PackStamp& stamp,
                   const PackMember& member, std::shared_ptr<const MemberBytes>& bytes);
@@ -214,6 +225,8 @@ class PackStore {
   uint64_t listingsRead_ = 0;
   std::list<CachedMember> members_;  // most recently used first
   ActiveReader active_;
+  // Off while a member is unpacked again after one on the way to it failed to unpack.
+  bool keepPassed_ = true;
 };
 
 }  // namespace zentil::machine
