@@ -12,6 +12,7 @@
 
 #include "export/export_fixture.h"
 #include "host/export/run_export.h"
+#include "machine/pack_writer.h"
 
 namespace zentil {
 namespace {
@@ -144,6 +145,38 @@ TEST(ExportRun, TheOutputFolderInsideTheInputIsNeverWalked) {
   EXPECT_EQ(r.exitCode, 0) << r.messages;
   EXPECT_EQ(r.counts.written, 1u);
   EXPECT_FALSE(fs::exists(folder.path() / "out/out"));
+}
+
+TEST(ExportRun, APackIsAFolderAsTheBrowserShowsIt) {
+  TempFolder folder;
+  const std::string art = "\x1b[32m\xdb\x1a";
+  const std::string inner = testing::MakePack({{"DEEP.ANS", art}});
+  const std::string pack = testing::MakePack({{"TOP.ANS", art},
+                                              {"the long name.ans", art},
+                                              {"SUB/IN.ANS", art},
+                                              {"TOOL.EXE", "MZ"},
+                                              {"INNER.ZIP", inner}});
+  ASSERT_FALSE(pack.empty());
+  folder.Write("art/PACK.ZIP", std::vector<uint8_t>(pack.begin(), pack.end()));
+  folder.Write("art/BROKEN.ZIP", Art("not a pack"));
+  ExportOptions options;
+  options.paths = {(folder.path() / "art").string()};
+  options.output = (folder.path() / "out").string();
+  options.recursive = true;
+  const Outcome r = RunWith(options);
+  EXPECT_EQ(r.exitCode, 1) << r.messages;  // the broken pack
+  EXPECT_EQ(r.counts.skipped, 1u);
+  EXPECT_EQ(FilesBelow(folder.path() / "out"),
+            (std::vector<std::string>{"PACK.ZIP/INNER.ZIP/DEEP.ANS.png", "PACK.ZIP/SUB/IN.ANS.png",
+                                      "PACK.ZIP/TOP.ANS.png", "PACK.ZIP/the long name.ans.png"}));
+  EXPECT_NE(r.messages.find("BROKEN.ZIP: it cannot be read as a pack"), std::string::npos)
+      << r.messages;
+
+  // A member's picture is the same as the file's own.
+  const testing::Exported plain = testing::ExportBytes("TOP.ANS", Art("\x1b[32m\xdb"));
+  machine::Frame member;
+  ASSERT_TRUE(host::ReadPng((folder.path() / "out/PACK.ZIP/TOP.ANS.png").string(), &member));
+  EXPECT_EQ(member.rgba, plain.picture.rgba);
 }
 
 TEST(ExportRun, StandardOutputTakesASinglePicture) {

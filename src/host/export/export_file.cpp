@@ -14,6 +14,7 @@
 #include "machine/machine.h"
 #include "machine/vga/vga.h"
 #include "platform/dos_files.h"
+#include "platform/drives.h"
 #include "platform/pc.h"
 #include "platform/strings.h"
 #include "platform/xms.h"
@@ -137,9 +138,10 @@ bool WritePicture(Picture& picture, std::FILE* out, const PngCompression& compre
   return writer.Finish(error);
 }
 
-ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::string& dosName,
-                              const ExportTarget& target, const ExportSettings& settings) {
-  PString<13> name(dosName);
+ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& target,
+                              const ExportSettings& settings) {
+  const std::filesystem::path& source = art.shown;
+  PString<13> name(art.dosName);
   name.PadTo(13, '\0');
   const DispatchAction action = DispatchActionFor(ExtensionOf(name));
   if (action == DispatchAction::kRunProgram)
@@ -147,7 +149,13 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
   if (action == DispatchAction::kWaitAndRestoreText)
     return {Kind::kSkipped, "a picture"};
 
-  FileMachine machine(source.parent_path(), settings.xmsKb);
+  FileMachine machine(art.hostDirectory, settings.xmsKb);
+  if (!art.dosDirectory.empty()) {
+    // Into the pack's folder, as the browser goes there.
+    ChangeDirectory(ShortString(art.dosDirectory));
+    if (dosError != 0)
+      return Failed(OpenFailureLine(source.string(), dosError));
+  }
   Settings = SettingsRecord{};
   ResetSettingsForStart();
   Settings.textMode = settings.textMode;
@@ -221,17 +229,23 @@ ExportOutcome ExportOnMachine(const std::filesystem::path& source, const std::st
 
 }  // namespace
 
+ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
+                         const ExportSettings& settings) {
+  const std::string shown = source.shown.string();
+  if (source.dosName.empty())
+    return Failed("Cannot open " + shown + ": it has no DOS name");
+  try {
+    return ExportOnMachine(source, target, settings);
+  } catch (const std::bad_alloc&) {
+    return Failed("Cannot export " + shown + ": out of host memory");
+  } catch (const std::exception& e) {
+    return Failed("Cannot export " + shown + ": " + e.what());
+  }
+}
+
 ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,
                          const ExportTarget& target, const ExportSettings& settings) {
-  if (dosName.empty())
-    return Failed("Cannot open " + source.string() + ": it has no DOS name");
-  try {
-    return ExportOnMachine(source, dosName, target, settings);
-  } catch (const std::bad_alloc&) {
-    return Failed("Cannot export " + source.string() + ": out of host memory");
-  } catch (const std::exception& e) {
-    return Failed("Cannot export " + source.string() + ": " + e.what());
-  }
+  return ExportFile({source, source.parent_path(), {}, dosName}, target, settings);
 }
 
 }  // namespace zentil::host

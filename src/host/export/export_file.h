@@ -38,7 +38,18 @@ struct ExportOutcome {
   std::string reason;  // why it was skipped or failed, for the one line about the file
 };
 
-// `dosName` is the file's 8.3 name in its directory, as the program sees it.
+// A file as the program reaches it.
+struct ExportSource {
+  std::filesystem::path shown;          // the name the lines about it give
+  std::filesystem::path hostDirectory;  // where its machine starts
+  std::string dosDirectory;             // the DOS path from there to its folder (inside a pack)
+  std::string dosName;                  // its 8.3 name in that folder
+};
+
+ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
+                         const ExportSettings& settings);
+
+// A host file: `dosName` is its 8.3 name in its directory, as the program sees it.
 ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,
                          const ExportTarget& target, const ExportSettings& settings);
 

@@ -22,6 +22,10 @@ namespace {
 
 using Kind = ExportOutcome::Kind;
 
+ExportSource SourceOf(const ExportJob& job) {
+  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName};
+}
+
 // Past eight threads a picture is done no sooner (the drawing on the main thread is the rest),
 // while every thread holds a segment and a deflate state: the 750 KB scroller takes 15 MB at
 // eight and 20 MB at fifteen.
@@ -147,7 +151,7 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
   if (shared == MAP_FAILED || pipe(fds) != 0) {
     progress.Line("zentil-export: cannot start worker processes; exporting in one");
     for (const ExportJob& job : jobs)
-      progress.Done(job, ExportFile(job.source, job.dosName, {job.output, nullptr}, settings));
+      progress.Done(job, ExportFile(SourceOf(job), {job.output, nullptr}, settings));
     if (shared != MAP_FAILED)
       munmap(shared, sizeof(std::atomic<size_t>));
     return;
@@ -164,8 +168,7 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
         if (i >= jobs.size())
           break;
         const ExportJob& job = jobs[i];
-        WriteAll(fds[1],
-                 Record(i, ExportFile(job.source, job.dosName, {job.output, nullptr}, settings)));
+        WriteAll(fds[1], Record(i, ExportFile(SourceOf(job), {job.output, nullptr}, settings)));
       }
       close(fds[1]);
       _exit(0);
@@ -249,10 +252,10 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
 
   if (toStandardOutput) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(job.source, job.dosName, {{}, stdout}, settings));
+      progress.Done(job, ExportFile(SourceOf(job), {{}, stdout}, settings));
   } else if (jobs <= 1) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(job.source, job.dosName, {job.output, nullptr}, settings));
+      progress.Done(job, ExportFile(SourceOf(job), {job.output, nullptr}, settings));
   } else {
     RunInWorkers(list.jobs, settings, jobs, progress);
   }

@@ -6,13 +6,31 @@
 #include <set>
 #include <system_error>
 
+#include "machine/cp437.h"
 #include "machine/dos/directory.h"
+#include "machine/dos/packs.h"
 
 namespace zentil::host {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A member's name (code page 437) as a host file name: its characters in UTF-8, with the
+// separators of host paths made "_".
+std::string OutputName(const std::string& memberName) {
+  std::string name;
+  for (const char c : memberName) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code == '/' || code == 0)
+      name += '_';
+    else if (code >= 0x20 && code < 0x7F)
+      name += c;
+    else
+      name += machine::Cp437ToUtf8(code);
+  }
+  return name;
+}
 
 class Walker {
  public:
@@ -39,6 +57,10 @@ class Walker {
       Fail("Cannot open " + argument + ": not a regular file");
       return;
     }
+    if (machine::IsPackName(path.filename().string())) {
+      WalkPack(path, path.filename());
+      return;
+    }
     AddFile(path, path.filename());
   }
 
@@ -50,13 +72,19 @@ class Walker {
   void AddFile(const fs::path& path, const fs::path& relative) {
     ExportJob job;
     job.source = fs::absolute(path).lexically_normal();
+    job.hostDirectory = job.source.parent_path();
     job.dosName = DosNameOf(job.source);
+    AddJob(std::move(job), relative);
+  }
+
+  void AddJob(ExportJob job, const fs::path& relative) {
     if (!outputDir_.empty()) {
       job.output = outputDir_ / relative;
       job.output += ".png";
       if (!outputs_.insert(job.output.lexically_normal().string()).second) {
-        Fail("Cannot export " + path.string() + ": another file named on the command line has " +
-             "the same picture, " + job.output.string());
+        Fail("Cannot export " + job.source.string() +
+             ": another file named on the command line has the same picture, " +
+             job.output.string());
         return;
       }
     }
@@ -99,12 +127,76 @@ class Walker {
           WalkFolder(entry.path(), relative / name);
         continue;
       }
-      if (entry.is_regular_file(statusError))
+      if (!entry.is_regular_file(statusError))
+        continue;
+      if (machine::IsPackName(name.string()))
+        WalkPack(entry.path(), relative / name);
+      else
         AddFile(entry.path(), relative / name);
     }
   }
 
+  // A pack as a folder, through the DOS layer's own reading of packs.
+  void WalkPack(const fs::path& path, const fs::path& relative) {
+    const fs::path pack = fs::absolute(path).lexically_normal();
+    const std::string dosName = DosNameOf(pack);
+    std::shared_ptr<const machine::PackListing> listing;
+    machine::PackStamp stamp;
+    if (dosName.empty() ||
+        packs_.HostListing(pack.string(), listing, stamp) != machine::DosError::kNone) {
+      Fail("Cannot open " + pack.string() + ": it cannot be read as a pack");
+      return;
+    }
+    machine::PackChain chain{pack.string(), {}};
+    WalkPackFolder(chain, *listing, stamp, 0, pack, pack.parent_path(), dosName, relative);
+  }
+
+  void WalkPackFolder(machine::PackChain& chain, const machine::PackListing& listing,
+                      const machine::PackStamp& stamp, uint32_t folder, const fs::path& shown,
+                      const fs::path& hostDirectory, const std::string& dosDirectory,
+                      const fs::path& relative) {
+    for (const machine::PackMember& member : listing.folders[folder].members) {
+      if (member.dosName.empty() || member.name.starts_with("."))
+        continue;
+      const fs::path name = OutputName(member.name);
+      const std::string inside = dosDirectory + "\\" + member.dosName;
+      switch (member.kind) {
+        case machine::MemberKind::kFolder:
+          if (recursive_) {
+            WalkPackFolder(chain, listing, stamp, member.folder, shown / name, hostDirectory,
+                           inside, relative / name);
+          }
+          break;
+        case machine::MemberKind::kPack: {
+          std::shared_ptr<const machine::PackListing> nested;
+          if (packs_.NestedListing(chain, listing, stamp, member, nested) !=
+              machine::DosError::kNone) {
+            Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack");
+            break;
+          }
+          chain.entries.push_back(member.entry);
+          WalkPackFolder(chain, *nested, stamp, 0, shown / name, hostDirectory, inside,
+                         relative / name);
+          chain.entries.pop_back();
+          break;
+        }
+        case machine::MemberKind::kFile: {
+          ExportJob job;
+          job.source = shown / name;
+          job.hostDirectory = hostDirectory;
+          job.dosDirectory = dosDirectory;
+          job.dosName = member.dosName;
+          AddJob(std::move(job), relative / name);
+          break;
+        }
+        case machine::MemberKind::kSpecial:
+          break;
+      }
+    }
+  }
+
   bool recursive_;
+  machine::PackStore packs_;
   fs::path outputDir_;
   fs::path outputCanonical_;
   machine::DirectoryCache directories_;

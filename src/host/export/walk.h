@@ -9,7 +9,11 @@
 namespace zentil::host {
 
 struct ExportJob {
-  std::filesystem::path source;
+  std::filesystem::path source;  // the file, or a pack's path followed by the member's
+  // Where the file's machine starts, and the DOS path from there to the file's folder: empty for
+  // a host file, the pack's DOS name and its folders for a member ("ART.ZIP\\SUB").
+  std::filesystem::path hostDirectory;
+  std::string dosDirectory;
   std::string dosName;           // empty when the directory leaves the name without a DOS alias
   std::filesystem::path output;  // empty when the picture goes to standard output
 };
@@ -23,7 +27,10 @@ struct JobList {
 // that ART.ANS and ART.BIN keep apart), in `outputDir` for a file named on the command line and
 // at the same place below `outputDir` for a file found in a folder. Files and folders whose names
 // begin with a dot are hidden from DOS and left out of walks; the output folder itself is never
-// walked. Without `outputDir` the jobs have no output path.
+// walked. A pack (ZIP, LZH, RAR, 7Z, TAR, ...), named or met in a walk, is a folder as it is to the
+// browser: its members are exported from inside it, packs inside it too, and its subfolders with
+// `recursive`; their pictures go to a folder named after the pack. Without `outputDir` the jobs
+// have no output path.
 JobList CollectJobs(const std::vector<std::string>& paths, bool recursive,
                     const std::filesystem::path& outputDir);
 
