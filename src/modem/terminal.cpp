@@ -339,7 +339,7 @@ void SGR() {
   ModemTerminal& t = Terminal();
   if (t.terminalPaletteMode == kTextPalette)
     return;
-  Rendition r{t.attribute, t.bold};
+  TerminalRendition r{t.attribute, t.bold};
   for (uint16_t i = 0; i < t.parameterCount; ++i)
     r = SelectGraphicRendition(r, t.parameters[i], t.terminalPaletteMode);
   t.attribute = r.attribute;
@@ -408,12 +408,13 @@ void TextClear(uint8_t attribute) {
 
 // --- Graphic rendition --------------------------------------------------------------------------
 
-Rendition SelectGraphicRendition(Rendition r, uint16_t parameter, uint8_t paletteMode) {
+TerminalRendition SelectGraphicRendition(TerminalRendition r, uint16_t parameter,
+                                         uint8_t paletteMode) {
   const bool grey = paletteMode == kGreyPalette;
   const uint8_t foreground = r.attribute & kForeground;
   switch (parameter) {
     case 0:  // all attributes off
-      return Rendition{kNormalAttribute, 0};
+      return TerminalRendition{kNormalAttribute, 0};
     case 1:  // bold: the bright foreground
       r.attribute =
           WithForeground(r.attribute, grey ? (foreground == 0 ? 8 : 15) : (foreground | 8));
