@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -289,6 +290,35 @@ TEST_F(DosPacks, DamagedAndUnreadablePacks) {
 
   ASSERT_EQ(ChangeDirectory("FLIPPED.ZIP"), 0);
   EXPECT_EQ(Contents("FLIPPED.ANS"), "error 13");
+  ASSERT_EQ(ChangeDirectory(".."), 0);
+
+  // Other formats cut short: what comes before the cut is there.
+  std::mt19937 random(7);
+  // Large enough that the cut lies past the first block libarchive unpacks when it opens a pack
+  // (a gzip stream cut within it cannot be opened at all).
+  std::string noise(400000, '\0');
+  for (char& c : noise)
+    c = static_cast<char>(random());
+  for (const PackOptions& format :
+       {PackOptions{"gnutar", "gzip", "", ""}, PackOptions{"7zip", "", "", ""}}) {
+    SCOPED_TRACE(format.format);
+    const std::string pack =
+        MakePack({{"FIRST.ANS", "before the cut"}, {"NOISE.BIN", noise}}, format);
+    ASSERT_FALSE(pack.empty());
+    const std::string name = format.format == "7zip" ? "CUT.7Z" : "CUT.TGZ";
+    WriteFile(name, pack.substr(0, pack.size() / 2));
+    const uint16_t entered = ChangeDirectory(name.c_str());
+    if (format.format == "7zip") {
+      // A 7z keeps its directory at its end: cut off, nothing of it can be read.
+      EXPECT_EQ(entered, 3);
+      continue;
+    }
+    ASSERT_EQ(entered, 0);
+    EXPECT_EQ(Contents("FIRST.ANS"), "before the cut");
+    const std::string cut = Contents("NOISE.BIN");
+    EXPECT_EQ(cut.substr(0, 20), "error 13");
+    ASSERT_EQ(ChangeDirectory(".."), 0);
+  }
 }
 
 TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
