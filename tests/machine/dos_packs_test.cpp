@@ -150,6 +150,15 @@ TEST_F(DosPacks, EnteringListingAndLeavingEachFormat) {
   }
 }
 
+TEST_F(DosPacks, AnLhaPackOpensAsTheOthersDo) {
+  WriteFile("IMPURE.LZH", zentil::testing::MakeStoredLha(
+                              {{"IMP-01.ANS", "lha member"}, {"FILE_ID.DIZ", "the pack"}}));
+  ASSERT_EQ(ChangeDirectory("IMPURE.LZH"), 0);
+  EXPECT_EQ(List("*.*", 0x10), (Names{".", "..", "FILE_ID.DIZ", "IMP-01.ANS"}));
+  EXPECT_EQ(Contents("IMP-01.ANS"), "lha member");
+  EXPECT_EQ(Contents("FILE_ID.DIZ"), "the pack");
+}
+
 TEST_F(DosPacks, AbsolutePathsReachIntoPacksFromAnywhere) {
   MakeDirectory("ART");
   MakeDirectory("OTHER");
