@@ -34,20 +34,12 @@ uint8_t WithBackground(uint8_t attribute, uint8_t background) {
   return static_cast<uint8_t>((attribute & ~kBackground) | ((background & 7) << 4));
 }
 
-ModemTerminal& Terminal() {
-  return modemTerminal;
-}
-
-uint16_t LastColumn() {
-  return LastColumnIndex();
-}
-
 // --- Printing -----------------------------------------------------------------------------------
 
 // The character at the cursor in the current attribute; the cursor moves one column on. The
 // timer handler moves a cursor past the last column to the next row afterwards.
 void Print(uint8_t character) {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   PutCell(t.column, t.row, character, t.attribute);
   t.column = static_cast<uint8_t>(t.column + 1);
 }
@@ -61,7 +53,7 @@ void BEL() {
 
 // BS - ECMA-48 8.3.5: back one column, erasing nothing.
 void BS() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (t.column > 0)
     t.column = static_cast<uint8_t>(t.column - 1);
 }
@@ -69,8 +61,8 @@ void BS() {
 // HT - ECMA-48 8.3.60: no tab stops; nine cells from the cursor are blanked and the cursor ends
 // nine columns on, or on the last column when the row ends first.
 void HT() {
-  ModemTerminal& t = Terminal();
-  const uint16_t last = LastColumn();
+  ModemTerminal& t = modemTerminal;
+  const uint16_t last = LastColumnIndex();
   const int end = t.column + 8;
   for (int step = t.column; step <= end; ++step) {
     PutCell(t.column, t.row, kBlank, t.attribute);
@@ -83,19 +75,19 @@ void HT() {
 // LF - ECMA-48 8.3.74: down one row, the column kept. The timer handler scrolls when the cursor
 // goes below row R.
 void LF() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   t.row = static_cast<uint8_t>(t.row + 1);
 }
 
 // CR - ECMA-48 8.3.15.
 void CR() {
-  Terminal().column = 0;
+  modemTerminal.column = 0;
 }
 
 // SUB, the end-of-file character: the replay ends here, and what follows (a SAUCE record) is not
 // shown.
 void SUB() {
-  Terminal().endOfPlayback = 1;
+  modemTerminal.endOfPlayback = 1;
 }
 
 // --- The states ---------------------------------------------------------------------------------
@@ -129,7 +121,7 @@ bool IsCommandLetter(uint8_t ch) {
 // and the NUL, so that a sequence too long for the buffer still ends with its command; the
 // characters that do not fit are dropped.
 void CollectParameterChar(uint8_t ch) {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (t.sequenceText == nullptr || t.sequenceLength + 2 >= kSequenceBufferBytes)
     return;
   (*t.sequenceText)[t.sequenceLength] = static_cast<char>(ch);
@@ -138,7 +130,7 @@ void CollectParameterChar(uint8_t ch) {
 
 // The command letter ends the sequence, which is carried out.
 void DispatchSequence(uint8_t ch) {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   t.escapeState = EscapeState::kGround;
   if (t.sequenceText == nullptr)
     return;
@@ -154,7 +146,7 @@ void OnGround(uint8_t ch) {
 }
 
 void OnEscape(uint8_t ch) {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (ch == '[') {
     // CSI - ECMA-48 8.3.16: a control sequence begins.
     t.escapeState = EscapeState::kSequence;
@@ -166,7 +158,7 @@ void OnEscape(uint8_t ch) {
 }
 
 void OnSequence(uint8_t ch) {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (IsParameterChar(ch)) {
     CollectParameterChar(ch);
   } else if (IsCommandLetter(ch)) {
@@ -193,7 +185,7 @@ uint16_t NumberValue(const SequenceBuffer& digits, uint16_t length) {
 
 // Splits `sequenceText` into up to 16 numeric parameters.
 void ParseParameters() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   const SequenceBuffer& text = *t.sequenceText;
   SequenceBuffer& digits = *t.numberText;
   t.parameters.fill(0);
@@ -221,11 +213,11 @@ void ParseParameters() {
 
 // The sequence is its command letter alone.
 bool Bare() {
-  return Terminal().sequenceLength == 1;
+  return modemTerminal.sequenceLength == 1;
 }
 // P: the last parameter stored.
 int LastParameter() {
-  const ModemTerminal& t = Terminal();
+  const ModemTerminal& t = modemTerminal;
   return t.parameters[t.parameterCount - 1];
 }
 
@@ -235,7 +227,7 @@ int LastParameter() {
 // screen first brings that row into view. A row beyond R or a column beyond the screen's width
 // stands for the current one; both count from 1, with 0 taken as 1.
 void CUP() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   const uint16_t rows = ScreenRowCount();
   if (t.row == rows) {
     WaitVerticalRetrace();
@@ -247,7 +239,7 @@ void CUP() {
   int column = t.parameters[1];
   if (row > rows)
     row = t.row;
-  if (column > LastColumn() + 1)
+  if (column > LastColumnIndex() + 1)
     column = t.column;
   if (row > 0)
     --row;
@@ -259,7 +251,7 @@ void CUP() {
 
 // CUU - ECMA-48 8.3.22: up, stopping at row 0.
 void CUU() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (Bare()) {
     if (t.row > 0)
       t.row = static_cast<uint8_t>(t.row - 1);
@@ -270,7 +262,7 @@ void CUU() {
 
 // CUD - ECMA-48 8.3.19: down, stopping at row R.
 void CUD() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   const int rows = ScreenRowCount();
   if (Bare()) {
     if (t.row < rows)
@@ -282,8 +274,8 @@ void CUD() {
 
 // CUF - ECMA-48 8.3.20: right, stopping at the last column.
 void CUF() {
-  ModemTerminal& t = Terminal();
-  const int last = LastColumn();
+  ModemTerminal& t = modemTerminal;
+  const int last = LastColumnIndex();
   if (Bare()) {
     if (t.column < last)
       t.column = static_cast<uint8_t>(t.column + 1);
@@ -294,7 +286,7 @@ void CUF() {
 
 // CUB - ECMA-48 8.3.18: left, stopping at column 0.
 void CUB() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (Bare()) {
     if (t.column > 0)
       t.column = static_cast<uint8_t>(t.column - 1);
@@ -305,14 +297,14 @@ void CUB() {
 
 // SCOSC: save the cursor position (a PC terminal's private sequence, not in ECMA-48).
 void SCOSC() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   t.savedColumn = t.column;
   t.savedRow = t.row;
 }
 
 // SCORC: restore the cursor position SCOSC saved, in this replay or an earlier one.
 void SCORC() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   t.column = t.savedColumn;
   t.row = t.savedRow;
 }
@@ -320,7 +312,7 @@ void SCORC() {
 // ED - ECMA-48 8.3.39: whatever the parameter, the whole screen and the row below it, and the
 // cursor home.
 void ED() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   TextClear(t.attribute);
   t.column = 0;
   t.row = 0;
@@ -329,17 +321,17 @@ void ED() {
 // EL - ECMA-48 8.3.41: whatever the parameter, from the cursor to the end of the row; the cursor
 // stays.
 void EL() {
-  const ModemTerminal& t = Terminal();
-  for (int column = t.column; column <= LastColumn(); ++column)
+  const ModemTerminal& t = modemTerminal;
+  for (int column = t.column; column <= LastColumnIndex(); ++column)
     PutCell(static_cast<uint16_t>(column), t.row, kBlank, t.attribute);
 }
 
 // SGR - ECMA-48 8.3.117: each parameter in turn; the Text palette keeps attribute 7.
 void SGR() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (t.terminalPaletteMode == kTextPalette)
     return;
-  Rendition r{t.attribute, t.bold};
+  TerminalRendition r{t.attribute, t.bold};
   for (uint16_t i = 0; i < t.parameterCount; ++i)
     r = SelectGraphicRendition(r, t.parameters[i], t.terminalPaletteMode);
   t.attribute = r.attribute;
@@ -350,7 +342,7 @@ void SGR() {
 // Modes 0 to 3 set the 40- or 80-column text mode of that number; 4 to 6 and 8 to 19 (graphics
 // modes, which the terminal does not draw) clear the screen. Both home the cursor.
 void SM() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   const uint16_t mode = t.parameters[0];
   if (mode <= 3) {
     SetVideoMode(static_cast<uint8_t>(mode));
@@ -408,12 +400,13 @@ void TextClear(uint8_t attribute) {
 
 // --- Graphic rendition --------------------------------------------------------------------------
 
-Rendition SelectGraphicRendition(Rendition r, uint16_t parameter, uint8_t paletteMode) {
+TerminalRendition SelectGraphicRendition(TerminalRendition r, uint16_t parameter,
+                                         uint8_t paletteMode) {
   const bool grey = paletteMode == kGreyPalette;
   const uint8_t foreground = r.attribute & kForeground;
   switch (parameter) {
     case 0:  // all attributes off
-      return Rendition{kNormalAttribute, 0};
+      return TerminalRendition{kNormalAttribute, 0};
     case 1:  // bold: the bright foreground
       r.attribute =
           WithForeground(r.attribute, grey ? (foreground == 0 ? 8 : 15) : (foreground | 8));
@@ -449,7 +442,7 @@ Rendition SelectGraphicRendition(Rendition r, uint16_t parameter, uint8_t palett
 // --- The terminal -------------------------------------------------------------------------------
 
 void TerminalPutChar() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   const uint8_t ch = t.currentChar;
   // The control characters act in every state and end an unfinished sequence; ESC starts one.
   switch (ch) {
@@ -498,7 +491,7 @@ void TerminalPutChar() {
 }
 
 void TerminalExecuteSequence() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   if (t.sequenceText == nullptr || t.numberText == nullptr || t.sequenceLength == 0)
     return;
   ParseParameters();
@@ -544,8 +537,8 @@ void TerminalExecuteSequence() {
 }
 
 void TerminalWrapCursor() {
-  ModemTerminal& t = Terminal();
-  if (t.column > LastColumn()) {
+  ModemTerminal& t = modemTerminal;
+  if (t.column > LastColumnIndex()) {
     t.column = 0;
     t.row = static_cast<uint8_t>(t.row + 1);
   }
@@ -556,7 +549,7 @@ void TerminalWrapCursor() {
 }
 
 void TerminalFeed(uint8_t character) {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   t.currentChar = character;
   TerminalPutChar();
   if (t.endOfPlayback == 0)
@@ -564,7 +557,7 @@ void TerminalFeed(uint8_t character) {
 }
 
 void ResetTerminal() {
-  ModemTerminal& t = Terminal();
+  ModemTerminal& t = modemTerminal;
   t.column = 0;
   t.row = 0;
   t.attribute = kNormalAttribute;

@@ -30,15 +30,16 @@ void TextClear(uint8_t attribute);
 
 // --- Graphic rendition, decided apart from the screen -----------------------------------------
 
-struct Rendition {
+struct TerminalRendition {
   uint8_t attribute = 7;
   uint8_t bold = 0;
-  friend bool operator==(const Rendition&, const Rendition&) = default;
+  friend bool operator==(const TerminalRendition&, const TerminalRendition&) = default;
 };
 
 // One SGR parameter applied to `r` in palette mode `paletteMode` (0 colour, 1 Grey; the Text
 // mode never gets here).
-Rendition SelectGraphicRendition(Rendition r, uint16_t parameter, uint8_t paletteMode);
+TerminalRendition SelectGraphicRendition(TerminalRendition r, uint16_t parameter,
+                                         uint8_t paletteMode);
 
 // --- The terminal -------------------------------------------------------------------------------
 

@@ -146,9 +146,20 @@ TEST(PackBrowse, AMemberThatCannotBeUnpackedAndAProgramInAPackGetTheirUsualLines
   ASSERT_FALSE(broken.empty());
   broken[broken.size() / 4] ^= 0x5A;  // inside the first member's deflated data
   folder.Write("BROKEN.ZIP", std::vector<uint8_t>(broken.begin(), broken.end()));
+  folder.Write("GARBAGE.ZIP", Text(std::string(3000, '\x55')));
   ViewerBrowser s(folder, "");
   s.UntilScanned()
-      .Check([] { PointAt("BROKEN.ZIP"); })
+      .Check([] {
+        EXPECT_EQ(Listed("GARBAGE.ZIP")->kind, kKindDirectory);
+        PointAt("GARBAGE.ZIP");
+      })
+      .Keys("Enter")  // a pack that cannot be read at all: as a folder that cannot be read
+      .UntilScanned()
+      .Check([] {
+        EXPECT_EQ(currentDirectory.Str(), "C:\\");
+        ASSERT_NE(Listed("BROKEN.ZIP"), nullptr);
+        PointAt("BROKEN.ZIP");
+      })
       .Keys("Enter")
       .UntilScanned()
       .Check([] { PointAt("BROKEN.ANS"); })

@@ -91,8 +91,11 @@ grep -q "^zentil: --presenter takes auto, gpu or cpu, not 'soft'$" "$work/presen
   fail "a wrong --presenter was not refused"
 
 # --- A virtual X server on a free display ------------------------------------------------------
-# Large enough for a window of twice the monitor picture, the size the window starts at here.
-Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Large enough for a window of three times the monitor picture, the size the window starts at here.
+# -noreset: by default the server resets when its last client leaves, and a window opened during
+# the reset finds no display; here one program after another opens and closes its window.
+Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp -noreset 3>"$work/display" \
+  2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
 DISPLAY=":$(head -n 1 "$work/display")"

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,6 +150,15 @@ TEST_F(DosPacks, EnteringListingAndLeavingEachFormat) {
   }
 }
 
+TEST_F(DosPacks, AnLhaPackOpensAsTheOthersDo) {
+  WriteFile("IMPURE.LZH", zentil::testing::MakeStoredLha(
+                              {{"IMP-01.ANS", "lha member"}, {"FILE_ID.DIZ", "the pack"}}));
+  ASSERT_EQ(ChangeDirectory("IMPURE.LZH"), 0);
+  EXPECT_EQ(List("*.*", 0x10), (Names{".", "..", "FILE_ID.DIZ", "IMP-01.ANS"}));
+  EXPECT_EQ(Contents("IMP-01.ANS"), "lha member");
+  EXPECT_EQ(Contents("FILE_ID.DIZ"), "the pack");
+}
+
 TEST_F(DosPacks, AbsolutePathsReachIntoPacksFromAnywhere) {
   MakeDirectory("ART");
   MakeDirectory("OTHER");
@@ -289,6 +299,35 @@ TEST_F(DosPacks, DamagedAndUnreadablePacks) {
 
   ASSERT_EQ(ChangeDirectory("FLIPPED.ZIP"), 0);
   EXPECT_EQ(Contents("FLIPPED.ANS"), "error 13");
+  ASSERT_EQ(ChangeDirectory(".."), 0);
+
+  // Other formats cut short: what comes before the cut is there.
+  std::mt19937 random(7);
+  // Large enough that the cut lies past the first block libarchive unpacks when it opens a pack
+  // (a gzip stream cut within it cannot be opened at all).
+  std::string noise(400000, '\0');
+  for (char& c : noise)
+    c = static_cast<char>(random());
+  for (const PackOptions& format :
+       {PackOptions{"gnutar", "gzip", "", ""}, PackOptions{"7zip", "", "", ""}}) {
+    SCOPED_TRACE(format.format);
+    const std::string pack =
+        MakePack({{"FIRST.ANS", "before the cut"}, {"NOISE.BIN", noise}}, format);
+    ASSERT_FALSE(pack.empty());
+    const std::string name = format.format == "7zip" ? "CUT.7Z" : "CUT.TGZ";
+    WriteFile(name, pack.substr(0, pack.size() / 2));
+    const uint16_t entered = ChangeDirectory(name.c_str());
+    if (format.format == "7zip") {
+      // A 7z keeps its directory at its end: cut off, nothing of it can be read.
+      EXPECT_EQ(entered, 3);
+      continue;
+    }
+    ASSERT_EQ(entered, 0);
+    EXPECT_EQ(Contents("FIRST.ANS"), "before the cut");
+    const std::string cut = Contents("NOISE.BIN");
+    EXPECT_EQ(cut.substr(0, 20), "error 13");
+    ASSERT_EQ(ChangeDirectory(".."), 0);
+  }
 }
 
 TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
@@ -298,13 +337,13 @@ TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
   for (int i = 9; i >= 0; --i) {
     const std::string contents = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
                                         : std::string(1000 + i, static_cast<char>('a' + i));
-    entries.push_back({"M" + std::to_string(i) + ".ANS", contents});
+    entries.push_back({test::NumberedName("M", i, ".ANS"), contents});
   }
   WritePack("BACKWARD.TGZ", entries, {"gnutar", "gzip", "", ""});
   ASSERT_EQ(ChangeDirectory("BACKWARD.TGZ"), 0);
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i <= 9; ++i) {
-      const std::string name = "M" + std::to_string(i) + ".ANS";
+      const std::string name = test::NumberedName("M", i, ".ANS");
       const std::string expected = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
                                           : std::string(1000 + i, static_cast<char>('a' + i));
       EXPECT_EQ(Contents(name.c_str()), expected) << name;

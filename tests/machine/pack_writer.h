@@ -109,4 +109,45 @@ inline void SetZipSize(std::string& zip, uint32_t size) {
     put(at + 24);
 }
 
+// An LHA archive (level 0 headers, members stored with -lh0-), which libarchive reads but cannot
+// write: the header layout of the LHA packers of the scene's time.
+inline std::string MakeStoredLha(const std::vector<PackEntry>& entries) {
+  auto crc16 = [](const std::string& bytes) {
+    uint16_t crc = 0;
+    for (unsigned char byte : bytes) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit)
+        crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+  };
+  auto put32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string out;
+  for (const PackEntry& e : entries) {
+    std::string header = "-lh0-";
+    put32(header, static_cast<uint32_t>(e.contents.size()));
+    put32(header, static_cast<uint32_t>(e.contents.size()));
+    put32(header, (uint32_t{(1996 - 1980) << 9 | 1 << 5 | 1} << 16));  // 1 January 1996
+    header.push_back(0x20);                                            // archive attribute
+    header.push_back(0);                                               // level 0
+    header.push_back(static_cast<char>(e.path.size()));
+    header += e.path;
+    const uint16_t crc = crc16(e.contents);
+    header.push_back(static_cast<char>(crc));
+    header.push_back(static_cast<char>(crc >> 8));
+    unsigned sum = 0;
+    for (unsigned char byte : header)
+      sum += byte;
+    out.push_back(static_cast<char>(header.size()));
+    out.push_back(static_cast<char>(sum));
+    out += header;
+    out += e.contents;
+  }
+  out.push_back(0);
+  return out;
+}
+
 }  // namespace zentil::testing

@@ -57,6 +57,7 @@ TEST_F(Replay, ProgramsTheTimerForTheLineSpeedAndRestoresItAfter) {
     EXPECT_EQ(pc().pit().Channel0PeriodTicks(), 65535u);  // not 65,536
     EXPECT_EQ(pc().ReadVector(0x08), biosTimer);
     EXPECT_EQ(modemTerminal.charsShown, 399u);
+    host.eachFrame = nullptr;
   }
   // The BIOS tick count stood still while the file played.
   EXPECT_EQ(pc().Read32(machine::bda::kTimerTicks), biosTicks);

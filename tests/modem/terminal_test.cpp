@@ -208,7 +208,8 @@ TEST_F(Terminal, EraseInLineBlanksToTheEndOfTheRowAndLeavesTheCursor) {
   EXPECT_EQ(modemTerminal.row, 8);
 }
 
-// --- Rendition ----------------------------------------------------------------------------------
+// --- TerminalRendition
+// ----------------------------------------------------------------------------------
 
 TEST_F(Terminal, BoldRedKeepsTheBackground) {
   Feed("\x1b[44m\x1b[1;1;31mA");
@@ -263,9 +264,9 @@ TEST(ModemRendition, ColourAndGreyTables) {
       {0x3C, 1, 65535, 0, 0x3C, 1},
   };
   for (const Case& c : cases) {
-    const Rendition r =
-        SelectGraphicRendition(Rendition{c.attribute, c.bold}, c.parameter, c.palette);
-    EXPECT_EQ(r, (Rendition{c.wantAttribute, c.wantBold}))
+    const TerminalRendition r =
+        SelectGraphicRendition(TerminalRendition{c.attribute, c.bold}, c.parameter, c.palette);
+    EXPECT_EQ(r, (TerminalRendition{c.wantAttribute, c.wantBold}))
         << "attribute " << int(c.attribute) << " parameter " << c.parameter << " palette "
         << int(c.palette);
   }

@@ -88,13 +88,23 @@ namespace {
 // layouts displays use (red at bit 16 as X11 and most others give it, red at bit 0), so the
 // compiler turns them into a few masks and shifts over many pixels at once.
 template <uint32_t kRed, uint32_t kGreen, uint32_t kBlue>
+uint32_t Shift(uint32_t p, uint32_t alpha) {
+  return ((p & 0xFFu) << kRed) | (((p >> 8) & 0xFFu) << kGreen) | (((p >> 16) & 0xFFu) << kBlue) |
+         alpha;
+}
+
+// Eight pixels a step, which the compiler writes as vector operations even where it would not
+// vectorise a loop of unknown length.
+template <uint32_t kRed, uint32_t kGreen, uint32_t kBlue>
 void ShiftLine(const uint32_t* __restrict in, uint32_t* __restrict out, size_t count,
                uint32_t alpha) {
-  for (size_t x = 0; x < count; ++x) {
-    const uint32_t p = in[x];
-    out[x] = ((p & 0xFFu) << kRed) | (((p >> 8) & 0xFFu) << kGreen) |
-             (((p >> 16) & 0xFFu) << kBlue) | alpha;
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    for (size_t k = 0; k < 8; ++k)
+      out[x + k] = Shift<kRed, kGreen, kBlue>(in[x + k], alpha);
   }
+  for (; x < count; ++x)
+    out[x] = Shift<kRed, kGreen, kBlue>(in[x], alpha);
 }
 
 void ShiftLine(const uint32_t* __restrict in, uint32_t* __restrict out, size_t count, uint32_t red,
@@ -127,11 +137,18 @@ namespace {
 // One converted frame row widened by a whole factor known when compiling, so that the copies of
 // a pixel are written without a loop of their own.
 template <int kFactor, typename Pixel>
-void Widen(const uint32_t* line, size_t count, Pixel* out) {
-  for (size_t x = 0; x < count; ++x) {
-    const auto pixel = static_cast<Pixel>(line[x]);
-    for (int k = 0; k < kFactor; ++k)
-      out[x * kFactor + static_cast<size_t>(k)] = pixel;
+void Widen(const uint32_t* __restrict line, size_t count, Pixel* __restrict out) {
+  constexpr auto kCopies = static_cast<size_t>(kFactor);
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    for (size_t i = 0; i < 8; ++i) {
+      for (size_t k = 0; k < kCopies; ++k)
+        out[(x + i) * kCopies + k] = static_cast<Pixel>(line[x + i]);
+    }
+  }
+  for (; x < count; ++x) {
+    for (size_t k = 0; k < kCopies; ++k)
+      out[x * kCopies + k] = static_cast<Pixel>(line[x]);
   }
 }
 

@@ -201,19 +201,19 @@ std::optional<EntryInfo> DriveMap::InspectLocation(const DirectoryLocation& loca
   if (ResolvePack(location, place) != DosError::kNone)
     return std::nullopt;
   EntryInfo info;
-  info.kind = location.packPart + 1 == static_cast<int>(location.parts.size())
-                  ? EntryKind::kPack
-                  : EntryKind::kDirectory;
   info.attributes = kDosDirectory;
+  info.date = place.date;
+  info.time = place.time;
+  info.kind = EntryKind::kDirectory;
   if (location.packPart + 1 == static_cast<int>(location.parts.size())) {
-    // The pack's host file itself.
+    // The pack's host file itself, with its time.
+    info.kind = EntryKind::kPack;
     if (const std::optional<EntryInfo> host = InspectPath(HostPath(location))) {
       info.date = host->date;
       info.time = host->time;
     }
-  } else {
-    info.date = place.date;
-    info.time = place.time;
+  } else if (place.folder == 0) {
+    info.kind = EntryKind::kPack;  // the root of a pack inside a pack
   }
   return info;
 }

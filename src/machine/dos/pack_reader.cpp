@@ -137,6 +137,7 @@ struct RawEntry {
 // could be read (an empty pack reads as true with none).
 bool ReadHeaders(int fd, const MemberBytes* bytes, PackReading reading,
                  std::vector<RawEntry>& entries, bool& complete) {
+  complete = false;
   if (fd >= 0 && lseek(fd, 0, SEEK_SET) != 0)
     return false;
   archive* reader = OpenPackReader(fd, bytes, reading);
@@ -395,7 +396,8 @@ std::shared_ptr<PackListing> ReadPackListing(int fd, const MemberBytes* bytes) {
   bool complete = true;
   bool read = ReadHeaders(fd, bytes, PackReading::kAnyFormat, entries, complete);
   if (entries.empty() && !complete) {
-    // Nothing came by the central directory: a ZIP cut short still has its local headers.
+    // Nothing came by the central directory (or the pack could not even be opened): a ZIP cut
+    // short still has its local headers.
     std::vector<RawEntry> streamed;
     bool streamedComplete = true;
     if (ReadHeaders(fd, bytes, PackReading::kZipStreaming, streamed, streamedComplete) &&

@@ -198,7 +198,8 @@ std::shared_ptr<const MemberBytes> PackStore::NewBytes(std::vector<uint8_t> byte
   return result;
 }
 
-bool PackStore::KeepPassedMember(const PackChain& chain, archive_entry* header, int64_t entry) {
+bool PackStore::KeepPassedMember(const PackChain& chain, archive_entry* header, int64_t entry,
+                                 uint64_t reserved) {
   // A ZIP reaches any member by its offset: nothing is unpacked on the way.
   if ((archive_format(active_.reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
     return true;
@@ -208,7 +209,7 @@ bool PackStore::KeepPassedMember(const PackChain& chain, archive_entry* header, 
   }
   const auto size = static_cast<uint64_t>(std::max<la_int64_t>(0, archive_entry_size(header)));
   if (size > kPassedMemberBytes || CachedBytes() + size > kMemberCacheBytes ||
-      heldBytes() + size > kHeldMemberBytes) {
+      heldBytes() + size + reserved > kHeldMemberBytes) {
     return true;
   }
   const std::string key = MemberKey(chain, entry);
@@ -300,7 +301,7 @@ DosError PackStore::Unpack(const PackChain& chain, const PackListing& listing,
       return DosError::kInvalidData;
     }
     const int64_t passed = active_.next++;
-    if (passed < member.entry && keepPassed_ && !KeepPassedMember(chain, header, passed)) {
+    if (passed < member.entry && keepPassed_ && !KeepPassedMember(chain, header, passed, limit)) {
       // A member on the way is damaged, and the reader may not go on after it: the member is
       // reached again, skipping the others as libarchive does.
       CloseReader();

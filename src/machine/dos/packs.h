@@ -208,8 +208,10 @@ class PackStore {
                   std::shared_ptr<const MemberBytes> bytes);
   uint64_t CachedBytes() const;
   // Whether the member whose header the active reader has just read is worth keeping on the
-  // way to a later one; when so, it is unpacked into the cache. False when the reader failed.
-  bool KeepPassedMember(const PackChain& chain, archive_entry* header, int64_t entry);
+  // way to a later one, which needs `reserved` bytes; when so, it is unpacked into the cache.
+  // False when the reader failed.
+  bool KeepPassedMember(const PackChain& chain, archive_entry* header, int64_t entry,
+                        uint64_t reserved);
   std::shared_ptr<const MemberBytes> NewBytes(std::vector<uint8_t> bytes);
   // Unpacks the member at `entry` into fresh bytes within `limit`.
   DosError Unpack(const PackChain& chain, const PackListing& listing, const PackStamp& stamp,
