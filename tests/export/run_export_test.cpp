@@ -179,6 +179,26 @@ TEST(ExportRun, APackIsAFolderAsTheBrowserShowsIt) {
   EXPECT_EQ(member.rgba, plain.picture.rgba);
 }
 
+TEST(ExportRun, TwoFilesThatWouldMakeTheSamePictureAreNotBothWritten) {
+  TempFolder folder;
+  folder.Write("one/ART.ANS", Art("\x1b[31mone"));
+  folder.Write("two/ART.ANS", Art("\x1b[32mtwo"));
+  folder.Write("one/.HIDDEN.ANS", Art("hidden"));
+  ExportOptions options;
+  options.paths = {(folder.path() / "one").string(), (folder.path() / "two/ART.ANS").string()};
+  options.output = (folder.path() / "out").string();
+  const Outcome r = RunWith(options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.counts.written, 1u);
+  EXPECT_EQ(r.counts.failed, 1u);
+  EXPECT_NE(r.messages.find((folder.path() / "two/ART.ANS").string() +
+                            ": another file named on the command line has the same picture"),
+            std::string::npos)
+      << r.messages;
+  // The first one named keeps its picture; the hidden file is not walked.
+  EXPECT_EQ(FilesBelow(folder.path() / "out"), (std::vector<std::string>{"ART.ANS.png"}));
+}
+
 TEST(ExportRun, StandardOutputTakesASinglePicture) {
   TempFolder folder;
   folder.Write("A.ANS", Art("A"));
