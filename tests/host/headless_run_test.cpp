@@ -259,6 +259,36 @@ TEST(HeadlessCommand, AnswersEachKindOfCommandLine) {
   }
 }
 
+// `zentil-headless FILE`: the browser in the file's folder, the file open in the viewer at once
+// (its long host name reached through its DOS alias), and Esc back to the folder's list with the
+// file's entry there, before the orderly end.
+TEST(HeadlessCommand, APathNamingAFileOpensItInTheViewer) {
+  std::string pattern = (fs::temp_directory_path() / "zentil-open-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "Opened at once.ans") << "\x1b[1;33mOPENED FROM THE COMMAND LINE\r\n";
+  std::ofstream(dir / "OTHER.ANS") << "another piece\r\n";
+  const std::string viewer = (dir / "viewer.txt").string();
+  const std::string browser = (dir / "browser.txt").string();
+  const Outcome outcome =
+      Command("'" + (dir / "Opened at once.ans").string() + "' --keys 'wait 150; screen " + viewer +
+              "; key Esc; wait 20; screen " + browser + "; close'");
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string shownInViewer = read(viewer);
+  const std::string shownInBrowser = read(browser);
+  fs::remove_all(dir);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_EQ(shownInViewer.rfind("OPENED FROM THE COMMAND LINE", 0), 0u) << shownInViewer;
+  EXPECT_EQ(shownInBrowser.find("OPENED FROM"), std::string::npos) << shownInBrowser;
+  EXPECT_NE(shownInBrowser.find("OPENED~1.ANS"), std::string::npos) << shownInBrowser;
+  EXPECT_NE(shownInBrowser.find("OTHER.ANS"), std::string::npos) << shownInBrowser;
+}
+
 // The window front end answers its command line before it opens a window, so none of these needs
 // a display (and none may open one: DISPLAY is taken away).
 TEST(WindowCommand, AnswersTheCommandLineBeforeOpeningAWindow) {

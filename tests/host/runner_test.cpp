@@ -40,6 +40,11 @@ TEST(MachineConfig, StartsInTheGivenDirectoryMadeAbsolute) {
     EXPECT_EQ(config.xmsKb, 1234u);
     EXPECT_EQ(config.commandLine, "zentil");
   }
+  // A run started on a file shows it on the prompt's command line, as DOS would have been asked.
+  RunOptions onFile;
+  onFile.startDirectory = "/art";
+  onFile.startEntry = "LONGNA~1.ANS";
+  EXPECT_EQ(MakeMachineConfig(onFile).commandLine, "zentil LONGNA~1.ANS");
 }
 
 // The prompt shows the whole start directory, however deep: DOS keeps current directories longer

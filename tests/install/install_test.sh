@@ -41,6 +41,13 @@ for program in zentil zentil-headless zentil-export; do
     fail "bin/$program --version said '$version'"
 done
 
+# The program runs from the install tree alone: its fonts and pictures are built in.
+mkdir "$work/art"
+printf 'installed\r\n' >"$work/art/A.ANS"
+"$stage/bin/zentil-headless" --keys "wait 150; screen $work/installed.txt; close" "$work/art/A.ANS" \
+  >"$work/run.log" 2>&1 || { cat "$work/run.log"; fail "the installed zentil-headless did not run"; }
+grep -q '^installed' "$work/installed.txt" || fail "the installed program did not show the file"
+
 # Each manual page is a compressed roff page that renders without a warning and names its
 # program, its options and its exit codes.
 for page in zentil zentil-headless zentil-export; do
@@ -99,5 +106,13 @@ contents=$(dpkg-deb -c "$deb")
 for file in "${listed[@]}"; do
   grep -q " \./usr/$file\$" <<<"$contents" || fail "the package has no /usr/$file"
 done
+
+# The package's own programs run, unpacked where no build tree is.
+dpkg-deb -x "$deb" "$work/unpacked" || fail "the package cannot be unpacked"
+"$work/unpacked/usr/bin/zentil-headless" --keys "wait 150; screen $work/packaged.txt; close" \
+  "$work/art/A.ANS" >"$work/run.log" 2>&1 ||
+  { cat "$work/run.log"; fail "the packaged zentil-headless did not run"; }
+grep -q '^installed' "$work/packaged.txt" || fail "the packaged program did not show the file"
+"$work/unpacked/usr/bin/zentil" --version >/dev/null || fail "the packaged zentil did not run"
 
 echo "install test: passed ($depends)"

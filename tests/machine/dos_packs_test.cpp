@@ -337,13 +337,13 @@ TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
   for (int i = 9; i >= 0; --i) {
     const std::string contents = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
                                         : std::string(1000 + i, static_cast<char>('a' + i));
-    entries.push_back({"M" + std::to_string(i) + ".ANS", contents});
+    entries.push_back({test::NumberedName("M", i, ".ANS"), contents});
   }
   WritePack("BACKWARD.TGZ", entries, {"gnutar", "gzip", "", ""});
   ASSERT_EQ(ChangeDirectory("BACKWARD.TGZ"), 0);
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i <= 9; ++i) {
-      const std::string name = "M" + std::to_string(i) + ".ANS";
+      const std::string name = test::NumberedName("M", i, ".ANS");
       const std::string expected = i == 5 ? std::string(kPassedMemberBytes + 1, 'L')
                                           : std::string(1000 + i, static_cast<char>('a' + i));
       EXPECT_EQ(Contents(name.c_str()), expected) << name;
