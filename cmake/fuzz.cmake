@@ -8,7 +8,8 @@ endif()
 set(ZENTIL_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
 
-foreach(library IN ITEMS zentil_machine zentil_platform zentil_program zentil_headless)
+foreach(library IN ITEMS zentil_machine zentil_platform zentil_program zentil_headless
+                        zentil_export)
   target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${ZENTIL_FUZZ_SANITIZERS})
 endforeach()
 
@@ -19,7 +20,7 @@ foreach(source IN LISTS FUZZ_SOURCES)
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${ZENTIL_FUZZ_SANITIZERS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer ${ZENTIL_FUZZ_SANITIZERS})
-  target_link_libraries(${name} PRIVATE zentil_headless PkgConfig::LIBARCHIVE)
+  target_link_libraries(${name} PRIVATE zentil_headless zentil_export PkgConfig::LIBARCHIVE)
   # The pack fuzzer makes packs with the tests' writer.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -35,6 +35,33 @@ std::string TellingArt(int rows, int columns) {
   return art;
 }
 
+// The 200-row telling piece, with a SAUCE width when it is not 80 columns, as ART.ANS.
+void WriteTellingArt(const TempFolder& folder, int columns) {
+  std::vector<uint8_t> file = testing::Text(TellingArt(200, columns));
+  if (columns != 80)
+    file = testing::WithSauceRecord(file, 1, 1, static_cast<uint16_t>(columns), 0);
+  folder.Write("ART.ANS", file);
+}
+
+// ART.ANS exported with `settings` and read back.
+machine::Frame ExportedArt(const TempFolder& folder, const host::ExportSettings& settings) {
+  machine::Frame picture;
+  const auto out = folder.path() / "ART.ANS.png";
+  const host::ExportOutcome o =
+      host::ExportFile(folder.path() / "ART.ANS", "ART.ANS", {out, nullptr}, settings);
+  EXPECT_EQ(o.kind, host::ExportOutcome::Kind::kWritten) << o.reason;
+  EXPECT_TRUE(host::ReadPng(out.string(), &picture));
+  return picture;
+}
+
+// Puts the browser's cursor on `name`.
+void PointAt(const std::string& name) {
+  for (int i = 0; i < FileList.count; ++i) {
+    if (testing::NameOf(FileList.entries[i]) == name)
+      FileList.cursor = i;
+  }
+}
+
 struct View {
   machine::Frame frame;
   int32_t scrollY = -1;  // scan lines from the canvas's top
@@ -53,10 +80,7 @@ View ViewAfterHolding(const TempFolder& folder, const std::string& name, uint8_t
   View v;
   ViewerBrowser s(folder);
   s.UntilScanned().Check([&] {
-    for (int i = 0; i < FileList.count; ++i) {
-      if (testing::NameOf(FileList.entries[i]) == name)
-        FileList.cursor = i;
-    }
+    PointAt(name);
     Settings.textMode = textMode;
     Settings.viewerFlag = 1;
   });
@@ -95,11 +119,7 @@ TEST(ExportCrop, ThePictureAtAScrollPositionIsTheViewersFrameThere) {
   for (const CropCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    std::vector<uint8_t> file = testing::Text(TellingArt(200, c.columns));
-    if (c.columns != 80)
-      file = testing::WithSauceRecord(file, 1, 1, static_cast<uint16_t>(c.columns), 0);
-    folder.Write("ART.ANS", file);
-
+    WriteTellingArt(folder, c.columns);
     const View v = ViewAfterHolding(folder, "ART.ANS", c.textMode, c.keys);
     ASSERT_GT(v.frame.width, 0);
     // The holds leave the view between two rows (the preset row scan in use), off the top and
@@ -112,12 +132,7 @@ TEST(ExportCrop, ThePictureAtAScrollPositionIsTheViewersFrameThere) {
 
     host::ExportSettings settings;
     settings.textMode = c.textMode;
-    const auto out = folder.path() / "ART.ANS.png";
-    const host::ExportOutcome o =
-        host::ExportFile(folder.path() / "ART.ANS", "ART.ANS", {out, nullptr}, settings);
-    ASSERT_EQ(o.kind, host::ExportOutcome::Kind::kWritten) << o.reason;
-    machine::Frame picture;
-    ASSERT_TRUE(host::ReadPng(out.string(), &picture));
+    const machine::Frame picture = ExportedArt(folder, settings);
     ASSERT_GE(picture.width, v.scrollX + v.frame.width);
     ASSERT_GE(picture.height, v.scrollY + v.frame.height);
 
@@ -139,10 +154,7 @@ machine::Frame GraphicsScreen(const TempFolder& folder, const std::string& name,
   machine::Frame frame;
   ViewerBrowser s(folder);
   s.UntilScanned().Check([&] {
-    for (int i = 0; i < FileList.count; ++i) {
-      if (testing::NameOf(FileList.entries[i]) == name)
-        FileList.cursor = i;
-    }
+    PointAt(name);
     Settings.videoMode = kind;
   });
   // A pass of the VGA kind puts its 76,800 dots through the ports one at a time, which takes
@@ -169,21 +181,13 @@ TEST(ExportCrop, TheTopOfAGraphicsKindsPictureIsTheViewersFirstScreen) {
   for (const GraphicsCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    std::vector<uint8_t> file = testing::Text(TellingArt(200, c.columns));
-    if (c.columns != 80)
-      file = testing::WithSauceRecord(file, 1, 1, static_cast<uint16_t>(c.columns), 0);
-    folder.Write("ART.ANS", file);
+    WriteTellingArt(folder, c.columns);
     const machine::Frame frame = GraphicsScreen(folder, "ART.ANS", static_cast<int8_t>(c.kind));
     ASSERT_GT(frame.width, 0);
 
     host::ExportSettings settings;
     settings.displayKind = c.kind;
-    const auto out = folder.path() / "ART.ANS.png";
-    const host::ExportOutcome o =
-        host::ExportFile(folder.path() / "ART.ANS", "ART.ANS", {out, nullptr}, settings);
-    ASSERT_EQ(o.kind, host::ExportOutcome::Kind::kWritten) << o.reason;
-    machine::Frame picture;
-    ASSERT_TRUE(host::ReadPng(out.string(), &picture));
+    const machine::Frame picture = ExportedArt(folder, settings);
 
     // Where the viewer puts the picture's dot (x, y) on the frame: the MCGA kind's 320 x 200
     // dots are doubled both ways, the VGA kind's 640 x 480 are not.

@@ -1,6 +1,7 @@
 #include "host/export/export_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,18 @@ class FileMachine {
   std::unique_ptr<machine::Machine> pc_;
 };
 
+// The temporary picture this process is writing, for the signal handler to remove: a picture cut
+// off by Ctrl+C leaves nothing behind either.
+char pendingTemporary[4096] = {};
+volatile sig_atomic_t pendingSet = 0;
+
+void RemovePendingAndRaise(int signalNumber) {
+  if (pendingSet != 0)
+    unlink(pendingTemporary);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
 // A temporary file beside the picture's place, renamed onto it when the picture is complete and
 // removed otherwise, so that a picture is either whole or not there.
 class TemporaryPicture {
@@ -82,6 +95,11 @@ class TemporaryPicture {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     temporary_ = pattern;
+    if (pattern.size() < sizeof pendingTemporary) {
+      pendingSet = 0;
+      std::memcpy(pendingTemporary, pattern.c_str(), pattern.size() + 1);
+      pendingSet = 1;
+    }
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
       error_ = std::strerror(errno);
@@ -93,6 +111,7 @@ class TemporaryPicture {
       std::fclose(stream_);
     if (!temporary_.empty())
       unlink(temporary_.c_str());
+    pendingSet = 0;
   }
   TemporaryPicture(const TemporaryPicture&) = delete;
   TemporaryPicture& operator=(const TemporaryPicture&) = delete;
@@ -228,6 +247,11 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
 }
 
 }  // namespace
+
+void RemovePicturesCutOffBySignals() {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    signal(signalNumber, RemovePendingAndRaise);
+}
 
 ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
                          const ExportSettings& settings) {

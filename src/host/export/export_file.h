@@ -49,6 +49,10 @@ struct ExportSource {
 ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
                          const ExportSettings& settings);
 
+// Makes Ctrl+C and the other ending signals remove the temporary file of a picture being written
+// before the process ends.
+void RemovePicturesCutOffBySignals();
+
 // A host file: `dosName` is its 8.3 name in its directory, as the program sees it.
 ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,
                          const ExportTarget& target, const ExportSettings& settings);

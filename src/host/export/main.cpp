@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/export/export_file.h"
 #include "host/export/export_options.h"
 #include "host/export/run_export.h"
 
 int main(int argc, char** argv) {
   // A closed standard output is a write error of the picture, not the end of the process.
   signal(SIGPIPE, SIG_IGN);
+  zentil::host::RemovePicturesCutOffBySignals();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const zentil::host::ParsedExportArgs parsed =
       zentil::host::ParseExportArgs(args, std::cout, std::cerr);
