@@ -270,9 +270,15 @@ TEST(HeadlessCommand, APathNamingAFileOpensItInTheViewer) {
   std::ofstream(dir / "OTHER.ANS") << "another piece\r\n";
   const std::string viewer = (dir / "viewer.txt").string();
   const std::string browser = (dir / "browser.txt").string();
-  const Outcome outcome =
-      Command("'" + (dir / "Opened at once.ans").string() + "' --keys 'wait 150; screen " + viewer +
-              "; key Esc; wait 20; screen " + browser + "; close'");
+  // Appended piece by piece, past GCC 12's false -Wrestrict for `"'" + std::string`.
+  std::string arguments(1, '\'');
+  arguments.append((dir / "Opened at once.ans").string())
+      .append("' --keys 'wait 150; screen ")
+      .append(viewer)
+      .append("; key Esc; wait 20; screen ")
+      .append(browser)
+      .append("; close'");
+  const Outcome outcome = Command(arguments);
   auto read = [](const std::string& path) {
     std::ifstream in(path);
     std::ostringstream text;

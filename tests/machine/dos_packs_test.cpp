@@ -381,8 +381,18 @@ TEST_F(DosPacks, ACompressionBombStopsAtTheCap) {
   EXPECT_EQ(Contents("BOMB.ANS"), "error 8");
   EXPECT_EQ(Contents("SMALL.ANS"), "small");
   ASSERT_EQ(ChangeDirectory("..\\LIAR.ZIP"), 0);
-  const std::string liar = Contents("LIAR.ANS");
-  EXPECT_TRUE(liar == "error 8" || liar == "error 13") << liar.substr(0, 40);
+  // libarchive finds that the bytes do not match the size the headers give.
+  EXPECT_EQ(Contents("LIAR.ANS").substr(0, 20), "error 13");
+  ASSERT_EQ(ChangeDirectory(".."), 0);
+
+  // No size given at all, and the central directory that would give it cut off: the unpacking
+  // itself stops at the cap.
+  std::string unsized = MakePack({{.path = "UNSIZED.ANS", .contents = zeros, .sizeUnknown = true}});
+  ASSERT_FALSE(unsized.empty());
+  unsized.resize(unsized.rfind("PK\x01\x02"));
+  WriteFile("UNSIZED.ZIP", unsized);
+  ASSERT_EQ(ChangeDirectory("UNSIZED.ZIP"), 0);
+  EXPECT_EQ(Contents("UNSIZED.ANS").substr(0, 20), "error 8");
   EXPECT_LE(Store().heldBytes(), kHeldMemberBytes);
 }
 

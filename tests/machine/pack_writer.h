@@ -17,8 +17,9 @@ struct PackEntry {
   std::string path;  // as stored, byte for byte
   std::string contents;
   bool folder = false;
-  bool utf8 = false;      // the path is UTF-8 and is stored as such
-  std::string symlink{};  // when set, a symbolic link to this target
+  bool utf8 = false;         // the path is UTF-8 and is stored as such
+  std::string symlink{};     // when set, a symbolic link to this target
+  bool sizeUnknown = false;  // written without its size, as a packer reading a pipe does
 };
 
 struct PackOptions {
@@ -67,6 +68,8 @@ inline std::string MakePack(const std::vector<PackEntry>& entries,
     archive_entry_set_perm(entry, e.folder ? 0755 : 0644);
     const bool data = !e.folder && e.symlink.empty();
     archive_entry_set_size(entry, data ? static_cast<la_int64_t>(e.contents.size()) : 0);
+    if (e.sizeUnknown)
+      archive_entry_unset_size(entry);
     archive_entry_set_mtime(entry, 820454400, 0);  // 1 January 1996
     ok = archive_write_header(a, entry) == ARCHIVE_OK;
     if (ok && data && !e.contents.empty()) {
