@@ -2,9 +2,12 @@
 // files go on, the exit code, and never a partial picture; in one process and in several.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -249,6 +252,26 @@ TEST(ExportProgram, WritesOnePictureToStandardOutputAndExitsWithTwoOnABadCommand
       RunProgram("-o '" + (folder.path() / "out").string() + "' '" + file + "' nothing").exitCode,
       1);
   EXPECT_TRUE(fs::exists(folder.path() / "out/A.ANS.png"));
+}
+
+TEST(ExportProgram, RefusesToWriteAPictureToATerminal) {
+  TempFolder folder;
+  folder.Write("A.ANS", Art("A"));
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string line = std::string(ZENTIL_EXPORT_PROGRAM) + " -o - '" +
+                           (folder.path() / "A.ANS").string() + "' >" + ptsname(terminal) +
+                           " 2>/dev/null";
+  const int status = std::system(line.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  // Nothing reached the terminal.
+  fcntl(terminal, F_SETFL, O_NONBLOCK);
+  char byte = 0;
+  EXPECT_LE(read(terminal, &byte, 1), 0);
+  close(terminal);
 }
 
 }  // namespace

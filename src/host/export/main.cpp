@@ -19,6 +19,11 @@ int main(int argc, char** argv) {
       zentil::host::ParseExportArgs(args, std::cout, std::cerr);
   if (!parsed.run)
     return parsed.exitCode;
+  if (parsed.options.output == "-" && isatty(STDOUT_FILENO) != 0) {
+    std::cerr << "zentil-export: -o - writes the picture to standard output, which is a terminal; "
+                 "send it to a file or a pipe\n";
+    return zentil::host::kExitUsage;
+  }
 
   return zentil::host::RunExport(parsed.options, std::cerr, isatty(STDERR_FILENO) != 0);
 }
