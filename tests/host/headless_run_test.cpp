@@ -263,7 +263,10 @@ TEST(HeadlessCommand, AnswersEachKindOfCommandLine) {
 // (its long host name reached through its DOS alias), and Esc back to the folder's list with the
 // file's entry there, before the orderly end.
 TEST(HeadlessCommand, APathNamingAFileOpensItInTheViewer) {
-  std::string pattern = (fs::temp_directory_path() / "zentil-open-XXXXXX").string();
+  // The folder's own name fits 8.3: an alias such as ZENTI~3 would be counted among the other
+  // tests' folders in the temporary directory, which come and go while this one runs, and could
+  // name another folder by the time DOS reads it.
+  std::string pattern = (fs::temp_directory_path() / "zoXXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const fs::path dir = pattern;
   std::ofstream(dir / "Opened at once.ans") << "\x1b[1;33mOPENED FROM THE COMMAND LINE\r\n";
