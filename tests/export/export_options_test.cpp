@@ -1,6 +1,7 @@
 // The command line of zentil-export as a table: what each line sets, and which lines are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ ParsedExportArgs Parse(std::vector<std::string_view> args, std::string* err = nu
   if (err != nullptr)
     *err = errors.str();
   return parsed;
+}
+
+// Whether `text` holds only printable ASCII and line ends, as a terminal shows it.
+bool Printable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == '\n' || (c >= ' ' && c <= '~'); });
 }
 
 struct Accepted {
@@ -113,7 +120,37 @@ TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
     EXPECT_FALSE(parsed.run);
     EXPECT_EQ(parsed.exitCode, host::kExitUsage);
     EXPECT_FALSE(err.empty());
+    EXPECT_TRUE(Printable(err)) << err;
   }
+}
+
+// An option that takes names says which, both when a value is refused and in the help.
+TEST(ExportOptions, NamedValuesAreListedByName) {
+  const struct {
+    std::vector<std::string_view> args;
+    const char* line;
+  } cases[] = {
+      {{"-o", "p", "--kind", "svga", "x"},
+       "zentil-export: --kind: needs text, mcga or vga, not 'svga'\n"},
+      {{"-o", "p", "--mode", "CGA40", "x"},
+       "zentil-export: --mode: needs EGA25, VGA25, EGA43 or VGA50, not 'CGA40'\n"},
+      {{"-o", "p", "--width", "100", "x"},
+       "zentil-export: --width: needs 40, 80, 160 or 320, not '100'\n"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    Parse(c.args, &err);
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.line);
+  }
+
+  std::ostringstream out;
+  std::ostringstream errors;
+  const std::string_view help[] = {"--help"};
+  host::ParseExportArgs(help, out, errors);
+  EXPECT_TRUE(Printable(out.str())) << out.str();
+  for (const char* listed : {"--kind KIND=text", "text, mcga or vga", "--palette PALETTE=ansi",
+                             "ansi, grey or text", "--width COLUMNS=80", "40, 80, 160 or 320"})
+    EXPECT_NE(out.str().find(listed), std::string::npos) << listed << "\n" << out.str();
 }
 
 TEST(ExportOptions, HelpIsNotAnError) {

@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "zentil_version.h"
 
@@ -11,14 +13,47 @@ namespace zentil::host {
 
 namespace {
 
-template <typename Value>
-using Names = std::map<std::string, Value>;
+// The names an option takes, in the order the help lists them, and the number each stands for in
+// the settings.
+using Names = std::vector<std::pair<std::string_view, uint8_t>>;
 
-const Names<uint8_t> kTextModes{{"EGA25", 0}, {"VGA25", 1}, {"EGA43", 2}, {"VGA50", 3}};
-const Names<uint8_t> kPalettes{{"ansi", 0}, {"grey", 1}, {"text", 2}};
-const Names<uint8_t> kIce{{"off", 0}, {"on", 1}};
-const Names<uint8_t> kKinds{{"text", 0}, {"mcga", 1}, {"vga", 2}};
-const Names<int8_t> kWidths{{"40", 0}, {"80", 1}, {"160", 2}, {"320", 3}};
+const Names kTextModes{{"EGA25", 0}, {"VGA25", 1}, {"EGA43", 2}, {"VGA50", 3}};
+const Names kPalettes{{"ansi", 0}, {"grey", 1}, {"text", 2}};
+const Names kIce{{"off", 0}, {"on", 1}};
+const Names kKinds{{"text", 0}, {"mcga", 1}, {"vga", 2}};
+const Names kWidths{{"40", 0}, {"80", 1}, {"160", 2}, {"320", 3}};
+
+// "a, b or c".
+std::string ListOf(const Names& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0)
+      list.append(i + 1 == names.size() ? " or " : ", ");
+    list.append(names[i].first);
+  }
+  return list;
+}
+
+// One of `names`, in any case, turned into its number for the option to store; anything else is
+// refused with the names it could have been.
+CLI::Validator OneOf(const Names& names) {
+  return CLI::Validator(
+      [&names](std::string& text) -> std::string {
+        for (const auto& [name, value] : names) {
+          if (CLI::detail::to_lower(std::string(name)) == CLI::detail::to_lower(text)) {
+            text = std::to_string(value);
+            return {};
+          }
+        }
+        return "needs " + ListOf(names) + ", not '" + text + "'";
+      },
+      "");
+}
+
+// The help line of an option with names: what it does, then the names.
+std::string WithNames(std::string_view what, const Names& names) {
+  return std::string(what).append(": ").append(ListOf(names));
+}
 
 }  // namespace
 
@@ -36,28 +71,41 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                  "(one file only)")
       ->required();
   app.add_flag("-r,--recursive", o.recursive, "walk the subfolders of folders as well");
-  app.add_option("--kind", o.settings.displayKind,
-                 "the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
-                 "cell or the VGA kind's 2 x 4 blocks")
-      ->transform(CLI::CheckedTransformer(kKinds, CLI::ignore_case))
+  app.add_option(
+         "--kind", o.settings.displayKind,
+         WithNames("the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
+                   "cell or the VGA kind's 2 x 4 blocks",
+                   kKinds))
+      ->type_name("KIND")
+      ->transform(OneOf(kKinds))
       ->default_str("text");
-  app.add_option("--mode", o.settings.textMode, "the text mode: its cell height and font")
-      ->transform(CLI::CheckedTransformer(kTextModes, CLI::ignore_case))
+  app.add_option("--mode", o.settings.textMode,
+                 WithNames("the text mode: its cell height and font", kTextModes))
+      ->type_name("MODE")
+      ->transform(OneOf(kTextModes))
       ->default_str("VGA25");
-  app.add_option("--palette", o.settings.paletteMode, "the palette")
-      ->transform(CLI::CheckedTransformer(kPalettes, CLI::ignore_case))
+  app.add_option("--palette", o.settings.paletteMode, WithNames("the palette", kPalettes))
+      ->type_name("PALETTE")
+      ->transform(OneOf(kPalettes))
       ->default_str("ansi");
-  app.add_option("--ice", o.settings.iceColour,
-                 "bright backgrounds for every file; off still honours a SAUCE record that asks "
-                 "for them")
-      ->transform(CLI::CheckedTransformer(kIce, CLI::ignore_case))
+  app.add_option(
+         "--ice", o.settings.iceColour,
+         WithNames("bright backgrounds for every file; off still honours a SAUCE record that asks "
+                   "for them",
+                   kIce))
+      ->type_name("ICE")
+      ->transform(OneOf(kIce))
       ->default_str("off");
-  app.add_option("--width", o.settings.defaultWidth, "the width of files without a SAUCE width")
-      ->transform(CLI::CheckedTransformer(kWidths))
+  app.add_option("--width", o.settings.defaultWidth,
+                 WithNames("the width of files without a SAUCE width", kWidths))
+      ->type_name("COLUMNS")
+      ->transform(OneOf(kWidths))
       ->default_str("80");
   app.add_option("-j,--jobs", o.jobs, "files exported at once (default: one for each core)")
+      ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   app.add_option("--xms", o.settings.xmsKb, "the extended memory of each file's machine, in KB")
+      ->type_name("KB")
       ->check(CLI::Range(0u, 65535u))
       ->capture_default_str();
   app.add_flag("-q,--quiet", o.quiet,
