@@ -215,6 +215,43 @@ TEST(ExportPicture, AnAnimationIsInterpretedIntoTheCanvasItEndsOn) {
   EXPECT_TRUE(CellIs(e.picture, 0, 0, 16, Colour(2)));
 }
 
+TEST(ExportPicture, AnXBinIsDrawnInItsOwnFontCellHeightAndColours) {
+  // Two cells of 8-line glyphs whose line l of character c is c + l, and colour i of the file's
+  // palette (i, 2i, 63 - i): the picture must take both from the file, not from the ROM.
+  constexpr uint8_t kFlags = 0x01 | 0x02 | 0x08;  // palette, font, bright backgrounds
+  std::vector<uint8_t> file = {'X', 'B', 'I', 'N', 0x1A, 2, 0, 1, 0, 8, kFlags};
+  for (uint8_t i = 0; i < 16; ++i)
+    file.insert(file.end(), {i, static_cast<uint8_t>(2 * i), static_cast<uint8_t>(63 - i)});
+  for (int c = 0; c < 256; ++c) {
+    for (int line = 0; line < 8; ++line)
+      file.push_back(static_cast<uint8_t>(c + line));
+  }
+  file.insert(file.end(), {0x41, 0x9E, 0x00, 0x0C});  // 'A' yellow on bright blue, NUL on red
+  const auto fileColour = [](int i) {
+    return testing::Rgba(static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i),
+                         static_cast<uint8_t>(63 - i));
+  };
+
+  const Exported e = ExportBytes("OWN.XB", file);
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  // The viewer's canvas is at least five cells wide and 25 rows tall, here rows of 8 lines.
+  EXPECT_EQ(e.picture.width, 5 * 8);
+  EXPECT_EQ(e.picture.height, 25 * 8);
+  for (int line = 0; line < 8; ++line) {
+    for (int cell = 0; cell < 2; ++cell) {
+      const int glyph = (cell == 0 ? 0x41 : 0x00) + line;
+      const int foreground = cell == 0 ? 14 : 12;
+      const int background = cell == 0 ? 9 : 0;
+      for (int x = 0; x < 8; ++x) {
+        const bool on = (glyph >> (7 - x)) & 1;
+        EXPECT_EQ(e.picture.At(cell * 8 + x, line), fileColour(on ? foreground : background))
+            << "cell " << cell << " line " << line << " dot " << x;
+      }
+    }
+  }
+  EXPECT_EQ(e.picture.At(0, 8), fileColour(0));  // the padding row
+}
+
 TEST(ExportPicture, AFileThatNeedsMoreExtendedMemoryThanThereIsFailsWithoutAPicture) {
   std::string art;
   for (int i = 0; i < 400; ++i)
