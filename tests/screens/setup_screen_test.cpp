@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "browser/browser_session.h"
+#include "machine/bios/bda.h"
+#include "machine/vga/vga.h"
 #include "platform/vga.h"
 #include "platform/video_memory.h"
+#include "viewer/viewer_browser.h"
 
 namespace zentil {
 namespace {
@@ -18,6 +21,7 @@ using testing::AttributeAt;
 using testing::BrowserSession;
 using testing::Bytes;
 using testing::ListedNames;
+using testing::PointAt;
 using testing::TempFolder;
 using testing::TextAt;
 using testing::WithSauce;
@@ -300,6 +304,43 @@ TEST(SetupScreen, NewValuesLastAfterThePanelHasGone) {
       .Keys("Esc")
       .Until([&] { return Screen::Read() == run.browser; }, 200)
       .Run();
+}
+
+TEST(SetupScreen, TheViewerOpensWithTheTextModeAndPaletteSetHere) {
+  TempFolder folder;
+  const std::string_view art = "\x1B[31mHELLO\r\n";
+  folder.Write("ART.ANS", std::vector<uint8_t>(art.begin(), art.end()));
+  testing::ViewerBrowser session(folder);
+  Screen browser;
+  session.UntilScanned()
+      .Wait(100)
+      .Check([&] {
+        PointAt("ART.ANS");
+        browser = Screen::Read();
+      })
+      .Keys("F10")
+      .Until(PanelIsIn)
+      .Keys("Down")
+      .Keys("Enter", 3)  // Text Mode: EGA25 to VGA50
+      .Keys("Down")
+      .Keys("Enter")  // Palette: Grey
+      .Keys("Esc")
+      .Until([&] { return Screen::Read() == browser; }, 200)
+      .Keys("Enter")
+      .Wait(8)
+      .Check([&] {
+        EXPECT_EQ(session.pc().Read8(machine::bda::kRowsMinusOne) + 1, 50);
+        EXPECT_EQ(TextAt(0, 0, 5), "HELLO");
+        // Red (42, 0, 0) shown as the mean of its components.
+        const machine::Vga& card = session.pc().vga();
+        const machine::DacColour red = card.dac().entries[card.attribute().palette[4]];
+        EXPECT_EQ((std::array{red.red, red.green, red.blue}), (std::array<uint8_t, 3>{14, 14, 14}));
+      })
+      .Keys("Esc")
+      .Wait(8)
+      .Run();
+  EXPECT_EQ(Settings.textMode, 3);
+  EXPECT_EQ(Settings.paletteMode, 1);
 }
 
 TEST(SetupScreen, FileSortTogglesAndTheListComesBackInTheNewOrder) {
