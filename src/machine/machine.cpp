@@ -169,6 +169,10 @@ uint8_t Machine::In8(uint16_t port) {
 void Machine::Out8(uint16_t port, uint8_t value) {
   Charge(kPortCostTicks);
   PortDevice* d = port < ports_.size() ? ports_[port] : nullptr;
+  // The graphics controller's writes reach the VGA by a direct call: a 16-colour picture drawn
+  // pixel by pixel makes six of them for every pixel.
+  if (d == vga_.get() && vga_->WriteGraphicsPort(port, value))
+    return;
   if (d)
     d->PortWrite(port, value);
 }

@@ -164,17 +164,10 @@ uint8_t Vga::PortRead(uint16_t port) {
 
 void Vga::PortWrite(uint16_t port, uint8_t value) {
   // The graphics controller's registers decide how CPU accesses reach the planes; of them only
-  // the graphics mode (05h) and miscellaneous (06h) registers take part in the scan-out. A
-  // 16-colour picture drawn pixel by pixel writes three of the others for every pixel, so they
-  // go straight in.
-  if (port == 0x3CE) {
-    gc_.index = value;
+  // the graphics mode (05h) and miscellaneous (06h) registers take part in the scan-out, and the
+  // others go straight in.
+  if (WriteGraphicsPort(port, value))
     return;
-  }
-  if (port == 0x3CF && gc_.index != 0x05 && gc_.index != 0x06) {
-    gc_.WriteData(value);
-    return;
-  }
   // Programs write the same scroll and palette registers every frame; only a register or a colour
   // that takes another value changes the picture. Index writes only select a register.
   if (port == 0x3C9) {
@@ -384,6 +377,24 @@ void Vga::MemWrite(uint32_t offset, uint8_t value) {
     planes &= (a & 1u) ? 0x0A : 0x05;
   }
   address &= kPlaneSize - 1;
+  if (gc_.graphicsMode.writeMode() == 0 && gc_.enableSetReset.enableSetReset() == 0x0F &&
+      gc_.dataRotate.logicalOperation() == GraphicsController::LogicalOperation::kReplace) {
+    // Every plane from set/reset, as a 16-colour pixel is plotted: the CPU data plays no part,
+    // and the bit mask chooses between the colour's bit and the latch.
+    const uint8_t mask = gc_.bitMask.raw;
+    const uint8_t colour = gc_.setReset.setReset();
+    for (int p = 0; p < 4; ++p) {
+      if ((planes >> p) & 1) {
+        const uint8_t v =
+            static_cast<uint8_t>((((colour >> p) & 1) ? mask : 0) | (latches_[p] & ~mask));
+        if (planes_[p][address] != v) {
+          planes_[p][address] = v;
+          pictureChanged_ = true;
+        }
+      }
+    }
+    return;
+  }
   for (int p = 0; p < 4; ++p) {
     if ((planes >> p) & 1) {
       const uint8_t v = WritePlaneValue(p, value);

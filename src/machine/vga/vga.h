@@ -48,6 +48,21 @@ class Vga final : public PortDevice {
   void WriteBlock(uint32_t offset, const uint8_t* data, size_t count);
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
+  // The graphics controller's index (3CEh) and those of its registers that take no part in the
+  // scan-out (all but 05h and 06h): a 16-colour picture drawn pixel by pixel writes three of them
+  // for every pixel, so the machine hands them here without the device table. False, changing
+  // nothing, for any other write, which goes through PortWrite.
+  bool WriteGraphicsPort(uint16_t port, uint8_t value) {
+    if (port == 0x3CE) {
+      gc_.index = value;
+      return true;
+    }
+    if (port == 0x3CF && gc_.index != 0x05 && gc_.index != 0x06) {
+      gc_.WriteData(value);
+      return true;
+    }
+    return false;
+  }
 
   // --- Display side -----------------------------------------------------------------------------
   // Renders the current state as the monitor shows it: the displayed scan lines, each as wide as

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "machine/vga/bits.h"
 
@@ -91,8 +92,46 @@ struct GraphicsController {
   ColorDontCare colorDontCare;
   BitMask bitMask;
 
-  uint8_t ReadData() const;
-  void WriteData(uint8_t value);
+  // The register the index selects; 0FFh is read and writes are dropped for an index past 08h.
+  // Inline, since a 16-colour drawing writes three registers for every pixel.
+  uint8_t ReadData() const {
+    const uint8_t* raw = Register(*this, index);
+    return raw ? *raw : uint8_t{0xFF};
+  }
+  void WriteData(uint8_t value) {
+    if (uint8_t* raw = Register(*this, index))
+      *raw = value;
+  }
+
+ private:
+  template <typename G>
+  using RawOf = std::conditional_t<std::is_const_v<G>, const uint8_t*, uint8_t*>;
+  template <typename G>
+  static RawOf<G> Register(G& gc, uint8_t index) {
+    using Raw = RawOf<G>;
+    switch (index) {
+      case 0x00:
+        return Raw{&gc.setReset.raw};
+      case 0x01:
+        return Raw{&gc.enableSetReset.raw};
+      case 0x02:
+        return Raw{&gc.colorCompare.raw};
+      case 0x03:
+        return Raw{&gc.dataRotate.raw};
+      case 0x04:
+        return Raw{&gc.readMapSelect.raw};
+      case 0x05:
+        return Raw{&gc.graphicsMode.raw};
+      case 0x06:
+        return Raw{&gc.miscellaneous.raw};
+      case 0x07:
+        return Raw{&gc.colorDontCare.raw};
+      case 0x08:
+        return Raw{&gc.bitMask.raw};
+      default:
+        return Raw{nullptr};
+    }
+  }
 };
 
 }  // namespace zentil::machine
