@@ -163,6 +163,11 @@ void Machine::ClaimPorts(uint16_t first, uint16_t last, PortDevice* device) {
 uint8_t Machine::In8(uint16_t port) {
   Charge(kPortCostTicks);
   PortDevice* d = port < ports_.size() ? ports_[port] : nullptr;
+  // A wait for the retrace polls input status 1 in a tight loop; the VGA answers most of those
+  // reads by a direct call.
+  uint8_t status = 0;
+  if (d == vga_.get() && vga_->ReadPolledStatus(port, &status))
+    return status;
   return d ? d->PortRead(port) : 0xFF;
 }
 

@@ -64,6 +64,19 @@ class Vga final : public PortDevice {
     return false;
   }
 
+  // Input status 1 (3DAh, in the colour range) while the beam is still in the stretch that the
+  // last read of it worked out: programs poll it thousands of times a frame, so the machine asks
+  // here first, without the device table. False, changing nothing, for any other read, which
+  // goes through PortRead.
+  bool ReadPolledStatus(uint16_t port, uint8_t* value) {
+    const uint64_t now = machine_.Now();
+    if (port != 0x3DA || !misc_.ioAddressSelect() || now < statusFrom_ || now >= statusUntil_)
+      return false;
+    attr_.ResetFlipFlop();
+    *value = status_;
+    return true;
+  }
+
   // --- Display side -----------------------------------------------------------------------------
   // Renders the current state as the monitor shows it: the displayed scan lines, each as wide as
   // the displayed dots (doubled where the dot clock is halved).
