@@ -281,16 +281,36 @@ void Scanner::Run(Frame& frame) const {
   uint32_t rowScan = crtc_.presetRowScan.presetRowScan();
   bool secondOfPair = false;
 
+  // A graphics line is a function of its start address, the row scan bits that stand in for
+  // address bits and the pan alone, so a line that repeats the one above (the doubled lines of
+  // the 200-line modes) is a copy of it. A text line also depends on the row scan.
+  const bool graphicsLines = drawLine != &Scanner::TextLine;
+  bool haveLast = false;
+  uint32_t lastAddress = 0;
+  uint32_t lastPan = 0;
+  LineAddressing lastLine;
+
   std::array<uint32_t, kMaxLineDots> dots;
+  const auto width = static_cast<size_t>(frame.width);
   for (int y = 0; y < frame.height; ++y) {
-    (this->*drawLine)(rowAddress, rowScan, dots.data());
-    uint32_t* out = &frame.rgba[static_cast<size_t>(y) * static_cast<size_t>(frame.width)];
-    const uint32_t* in = dots.data() + pan;
-    if (halved) {
-      for (uint32_t x = 0; x < lineDots; ++x)
-        out[2 * x] = out[2 * x + 1] = in[x];
+    uint32_t* out = &frame.rgba[static_cast<size_t>(y) * width];
+    const LineAddressing line = ForRowScan(rowScan);
+    if (graphicsLines && haveLast && rowAddress == lastAddress && pan == lastPan &&
+        line.keep == lastLine.keep && line.set == lastLine.set) {
+      std::memcpy(out, out - width, width * sizeof(uint32_t));
     } else {
-      std::memcpy(out, in, lineDots * sizeof(uint32_t));
+      (this->*drawLine)(rowAddress, rowScan, dots.data());
+      const uint32_t* in = dots.data() + pan;
+      if (halved) {
+        for (uint32_t x = 0; x < lineDots; ++x)
+          out[2 * x] = out[2 * x + 1] = in[x];
+      } else {
+        std::memcpy(out, in, lineDots * sizeof(uint32_t));
+      }
+      haveLast = true;
+      lastAddress = rowAddress;
+      lastPan = pan;
+      lastLine = line;
     }
 
     if (static_cast<uint32_t>(y) == lineCompare) {
