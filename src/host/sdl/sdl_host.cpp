@@ -17,6 +17,7 @@
 #include "machine/bios/bda.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
+#include "machine/vga/vga.h"
 
 namespace zentil::host {
 
@@ -232,7 +233,7 @@ void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
     }
     now = Clock::now();
   }
-  if (needsRedraw_ && haveFrame_)
+  if (needsRedraw_ && ShowsFrameOf(machine))
     Draw();
 }
 
@@ -307,8 +308,8 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
   }
   if (scancode == SDL_SCANCODE_F12) {
     // The capture key belongs to the window, like Alt+Enter: the PC never hears of it.
-    if (down && haveFrame_)
-      CaptureFrameKey(shown_);
+    if (down && ShowsFrameOf(machine))
+      CaptureFrameKey(*shown_);
     return;
   }
   const machine::PcKey key = PcKeyForScancode(scancode);
@@ -365,38 +366,39 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
   }
   // A still screen gives the same picture seventy times a second, with the same version; drawing
   // it again would only spend the host's time.
-  const bool same = haveFrame_ && frame.version == shown_.version && frame.width == shown_.width &&
-                    frame.height == shown_.height;
+  const bool same = shown_ == &frame && frame.version == shownVersion_ &&
+                    frame.width == shownWidth_ && frame.height == shownHeight_;
   if (same && !needsRedraw_)
     return;
-  if (!same) {
-    if (frame.width != shown_.width || frame.height != shown_.height)
-      DropTextures();
-    shown_.width = frame.width;
-    shown_.height = frame.height;
-    shown_.rgba = frame.rgba;
-  }
-  shown_.number = frame.number;
-  shown_.version = frame.version;
-  haveFrame_ = true;
+  if (frame.width != shownWidth_ || frame.height != shownHeight_)
+    DropTextures();
+  shown_ = &frame;
+  shownVersion_ = frame.version;
+  shownWidth_ = frame.width;
+  shownHeight_ = frame.height;
   Draw();
+}
+
+bool SdlHost::ShowsFrameOf(machine::Machine& machine) const {
+  return shown_ != nullptr && shown_ == &machine.vga().PresentedFrame();
 }
 
 void SdlHost::Draw() {
   needsRedraw_ = false;
+  const machine::Frame& shown = *shown_;
   if (cpu_ != nullptr) {
-    cpu_->Present(shown_);
+    cpu_->Present(shown);
     return;
   }
-  const int fw = shown_.width;
-  const int fh = shown_.height;
+  const int fw = shown.width;
+  const int fh = shown.height;
   if (frameTexture_ == nullptr) {
     frameTexture_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, fw, fh);
     if (frameTexture_ == nullptr)
       return;
   }
-  SDL_UpdateTexture(frameTexture_, nullptr, shown_.rgba.data(), fw * 4);
+  SDL_UpdateTexture(frameTexture_, nullptr, shown.rgba.data(), fw * 4);
 
   int outputWidth = 0;
   int outputHeight = 0;

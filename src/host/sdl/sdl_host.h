@@ -50,6 +50,8 @@ class SdlHost final : public machine::Host {
   void ReleaseAllKeys(machine::Machine& machine);
   void SyncNumLock(machine::Machine& machine);
   void Draw();
+  // Whether a frame is on screen and it is `machine`'s, so that it may be read.
+  bool ShowsFrameOf(machine::Machine& machine) const;
   void DropTextures();
   void OpenAudio();
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
@@ -63,8 +65,13 @@ class SdlHost final : public machine::Host {
   int scaledHeight_ = 0;
   bool renderTargets_ = false;
 
-  machine::Frame shown_;  // the frame on screen, kept for redrawing
-  bool haveFrame_ = false;
+  // The frame on screen: the VGA's own, which stays as it is until the VGA presents the next, so
+  // redraws and captures read it where it is instead of a copy made seventy times a second. It
+  // is used only while the machine that presented it is at hand (ShowsFrameOf).
+  const machine::Frame* shown_ = nullptr;
+  uint64_t shownVersion_ = 0;
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
   bool needsRedraw_ = false;
   bool minimized_ = false;
   bool fullScreen_ = false;

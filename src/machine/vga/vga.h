@@ -93,6 +93,10 @@ class Vga final : public PortDevice {
   // Where the beam is now, as input status 1 reports it.
   BeamState Beam() const;
 
+  // The frame last handed to the host's PresentFrame. It changes only at the retrace that hands
+  // it over again, so a host may keep a pointer to it for redrawing instead of a copy.
+  const Frame& PresentedFrame() const { return frame_; }
+
   // --- Read access for tests and tools ----------------------------------------------------------
   const uint8_t* Plane(int plane) const { return planes_[plane & 3].data(); }
   uint8_t Latch(int plane) const { return latches_[plane & 3]; }
