@@ -48,7 +48,7 @@ TEST(MachineConfig, StartsInTheGivenDirectoryMadeAbsolute) {
 }
 
 // The prompt shows the whole start directory, however deep: DOS keeps current directories longer
-// than the 64 bytes of the original's, and the prompt's buffer holds the longest.
+// than the 64 bytes of MS-DOS's, and the prompt's buffer holds the longest.
 TEST(StartPrompt, ShowsAStartDirectoryDeeperThanSixtyFourCharacters) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "zentil-prompt-XXXXXX").string();

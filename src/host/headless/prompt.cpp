@@ -19,7 +19,7 @@ std::string CurrentDirectory(machine::Machine& pc) {
   std::string directory{static_cast<char>('A' + drive.al()), ':', '\\'};
 
   // Function 47h gives the path without the drive and the leading backslash. This DOS takes
-  // current directories deeper than the 64 bytes of the original's, and its buffer must hold the
+  // current directories deeper than the 64 bytes of MS-DOS's, and its buffer must hold the
   // longest (a smaller one overflowed in a start directory a few levels deep).
   std::array<char, machine::kMaxCurrentDirectory + 1> path{};
   machine::Regs query;
