@@ -55,6 +55,21 @@ std::string WithNames(std::string_view what, const Names& names) {
   return std::string(what).append(": ").append(ListOf(names));
 }
 
+// An option that takes one of `names`, listed in the help under `typeName` with the name of the
+// value `target` holds before parsing as its default.
+template <typename T>
+void AddNamedOption(CLI::App& app, const std::string& flag, T& target, std::string_view what,
+                    const Names& names, const std::string& typeName) {
+  const auto initial = std::find_if(names.begin(), names.end(), [&](const auto& entry) {
+    return static_cast<int>(entry.second) == static_cast<int>(target);
+  });
+  CLI::Option* option = app.add_option(flag, target, WithNames(what, names))
+                            ->type_name(typeName)
+                            ->transform(OneOf(names));
+  if (initial != names.end())
+    option->default_str(std::string(initial->first));
+}
+
 }  // namespace
 
 ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::ostream& out,
@@ -71,36 +86,19 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                  "(one file only)")
       ->required();
   app.add_flag("-r,--recursive", o.recursive, "walk the subfolders of folders as well");
-  app.add_option(
-         "--kind", o.settings.displayKind,
-         WithNames("the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
-                   "cell or the VGA kind's 2 x 4 blocks",
-                   kKinds))
-      ->type_name("KIND")
-      ->transform(OneOf(kKinds))
-      ->default_str("text");
-  app.add_option("--mode", o.settings.textMode,
-                 WithNames("the text mode: its cell height and font", kTextModes))
-      ->type_name("MODE")
-      ->transform(OneOf(kTextModes))
-      ->default_str("VGA25");
-  app.add_option("--palette", o.settings.paletteMode, WithNames("the palette", kPalettes))
-      ->type_name("PALETTE")
-      ->transform(OneOf(kPalettes))
-      ->default_str("ansi");
-  app.add_option(
-         "--ice", o.settings.iceColour,
-         WithNames("bright backgrounds for every file; off still honours a SAUCE record that asks "
-                   "for them",
-                   kIce))
-      ->type_name("ICE")
-      ->transform(OneOf(kIce))
-      ->default_str("off");
-  app.add_option("--width", o.settings.defaultWidth,
-                 WithNames("the width of files without a SAUCE width", kWidths))
-      ->type_name("COLUMNS")
-      ->transform(OneOf(kWidths))
-      ->default_str("80");
+  AddNamedOption(app, "--kind", o.settings.displayKind,
+                 "the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
+                 "cell or the VGA kind's 2 x 4 blocks",
+                 kKinds, "KIND");
+  AddNamedOption(app, "--mode", o.settings.textMode, "the text mode: its cell height and font",
+                 kTextModes, "MODE");
+  AddNamedOption(app, "--palette", o.settings.paletteMode, "the palette", kPalettes, "PALETTE");
+  AddNamedOption(app, "--ice", o.settings.iceColour,
+                 "bright backgrounds for every file; off still honours a SAUCE record that asks "
+                 "for them",
+                 kIce, "ICE");
+  AddNamedOption(app, "--width", o.settings.defaultWidth,
+                 "the width of files without a SAUCE width", kWidths, "COLUMNS");
   app.add_option("-j,--jobs", o.jobs, "files exported at once (default: one for each core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
