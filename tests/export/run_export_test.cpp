@@ -3,19 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/export_fixture.h"
 #include "host/export/run_export.h"
 #include "machine/pack_writer.h"
+#include "numbered_name.h"
 
 namespace zentil {
 namespace {
@@ -272,6 +278,105 @@ TEST(ExportProgram, RefusesToWriteAPictureToATerminal) {
   char byte = 0;
   EXPECT_LE(read(terminal, &byte, 1), 0);
   close(terminal);
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid ...: the command name may hold spaces, so read from its end.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent)
+      children.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return children;
+}
+
+// Whether `pid` has ended (a zombie nobody reaps has ended too).
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return true;
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
+}
+
+// Waits, polling, up to `limit` for `done`.
+template <typename Done>
+bool WaitFor(Done done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(ExportProgram, KilledItsWorkersStopAndLeaveNoTemporaryPicture) {
+  TempFolder folder;
+  constexpr int kFiles = 3000;
+  std::string rows;
+  for (int i = 0; i < 60; ++i)
+    rows += "\x1b[3" + std::to_string(i % 8) + "m row\r\n";
+  for (int i = 0; i < kFiles; ++i)
+    folder.Write("art/" + test::NumberedName("A", i, ".ANS"), Art(rows));
+  const fs::path out = folder.path() / "out";
+
+  const std::string program = ZENTIL_EXPORT_PROGRAM;
+  const std::string input = (folder.path() / "art").string();
+  const std::string output = out.string();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                             const_cast<char*>("-q"),
+                             const_cast<char*>("-j"),
+                             const_cast<char*>("2"),
+                             const_cast<char*>("-o"),
+                             const_cast<char*>(output.c_str()),
+                             const_cast<char*>(input.c_str()),
+                             nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t parent = 0;
+  ASSERT_EQ(posix_spawn(&parent, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Once the workers are busy, the command is killed as a process manager or `kill` would.
+  std::vector<pid_t> workers;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        workers = ChildrenOf(parent);
+        return workers.size() == 2 && !FilesBelow(out).empty();
+      },
+      std::chrono::seconds(60)));
+  ASSERT_EQ(kill(parent, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(parent, &status, 0), parent);
+  if (WIFEXITED(status))
+    GTEST_SKIP() << "every picture was written before the command could be killed";
+  EXPECT_TRUE(WIFSIGNALED(status));
+
+  for (const pid_t worker : workers)
+    EXPECT_TRUE(WaitFor([&] { return Ended(worker); }, std::chrono::seconds(10)))
+        << "worker " << worker << " goes on";
+  const std::vector<std::string> pictures = FilesBelow(out);
+  EXPECT_LT(pictures.size(), static_cast<size_t>(kFiles));
+  for (const std::string& name : pictures)
+    EXPECT_EQ(name.substr(name.size() - 4), ".png") << "a temporary picture is left: " << name;
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "host/export/run_export.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -130,14 +133,18 @@ bool ParseRecord(const std::string& line, size_t& index, ExportOutcome& outcome)
   return true;
 }
 
-void WriteAll(int fd, const std::string& bytes) {
+// False when the bytes could not all be written: the reading end is gone.
+bool WriteAll(int fd, const std::string& bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n <= 0)
-      return;
+      return false;
     at += static_cast<size_t>(n);
   }
+  return true;
 }
 
 // Each file's machine uses the program's global state, so files run side by side only in
@@ -158,17 +165,27 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
   }
   auto* next = new (shared) std::atomic<size_t>(0);
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   std::vector<pid_t> children;
   for (unsigned w = 0; w < workers; ++w) {
     const pid_t pid = fork();
     if (pid == 0) {
+      // A worker ends with the command: when the parent is killed, the workers are told as if
+      // they were (their pictures under way are removed), and one that finds its reports unread
+      // stops too, so no worker goes on exporting for nobody.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent)
+        _exit(1);
       close(fds[0]);
       for (;;) {
         const size_t i = next->fetch_add(1);
         if (i >= jobs.size())
           break;
         const ExportJob& job = jobs[i];
-        WriteAll(fds[1], Record(i, ExportFile(SourceOf(job), {job.output, nullptr}, settings)));
+        if (!WriteAll(fds[1],
+                      Record(i, ExportFile(SourceOf(job), {job.output, nullptr}, settings)))) {
+          break;
+        }
       }
       close(fds[1]);
       _exit(0);
