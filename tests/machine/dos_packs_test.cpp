@@ -150,13 +150,20 @@ TEST_F(DosPacks, EnteringListingAndLeavingEachFormat) {
   }
 }
 
-TEST_F(DosPacks, AnLhaPackOpensAsTheOthersDo) {
-  WriteFile("IMPURE.LZH", zentil::testing::MakeStoredLha(
-                              {{"IMP-01.ANS", "lha member"}, {"FILE_ID.DIZ", "the pack"}}));
-  ASSERT_EQ(ChangeDirectory("IMPURE.LZH"), 0);
-  EXPECT_EQ(List("*.*", 0x10), (Names{".", "..", "FILE_ID.DIZ", "IMP-01.ANS"}));
-  EXPECT_EQ(Contents("IMP-01.ANS"), "lha member");
-  EXPECT_EQ(Contents("FILE_ID.DIZ"), "the pack");
+TEST_F(DosPacks, LhaAndRarPacksOpenAsTheOthersDo) {
+  // Formats libarchive reads but cannot write, made by hand as the scene's packers laid them out.
+  const std::vector<zentil::testing::PackEntry> members = {{"IMP-01.ANS", "a member"},
+                                                           {"FILE_ID.DIZ", "the pack"}};
+  WriteFile("IMPURE.LZH", zentil::testing::MakeStoredLha(members));
+  WriteFile("IMPURE.RAR", zentil::testing::MakeStoredRar(members));
+  for (const char* pack : {"IMPURE.LZH", "IMPURE.RAR"}) {
+    SCOPED_TRACE(pack);
+    ASSERT_EQ(ChangeDirectory(pack), 0);
+    EXPECT_EQ(List("*.*", 0x10), (Names{".", "..", "FILE_ID.DIZ", "IMP-01.ANS"}));
+    EXPECT_EQ(Contents("IMP-01.ANS"), "a member");
+    EXPECT_EQ(Contents("FILE_ID.DIZ"), "the pack");
+    ASSERT_EQ(ChangeDirectory(".."), 0);
+  }
 }
 
 TEST_F(DosPacks, AbsolutePathsReachIntoPacksFromAnywhere) {

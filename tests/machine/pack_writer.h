@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zentil::testing {
@@ -150,6 +151,58 @@ inline std::string MakeStoredLha(const std::vector<PackEntry>& entries) {
     out += e.contents;
   }
   out.push_back(0);
+  return out;
+}
+
+// A RAR archive of the 2.x-4.x format (members stored, method 0x30), which libarchive reads but
+// cannot write: the marker block, the archive header, a file header for each member with its
+// bytes, and the end-of-archive block.
+inline std::string MakeStoredRar(const std::vector<PackEntry>& entries) {
+  auto crc32 = [](std::string_view bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+  };
+  auto put16 = [](std::string& out, uint32_t v) {
+    out.push_back(static_cast<char>(v));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  auto put32 = [&](std::string& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+  };
+  // A block: its CRC (the low half of the CRC-32 of what follows it), then type, flags, size.
+  auto block = [&](uint8_t type, uint16_t flags, const std::string& rest) {
+    std::string body(1, static_cast<char>(type));
+    put16(body, flags);
+    put16(body, static_cast<uint32_t>(2 + body.size() + 2 + rest.size()));
+    body += rest;
+    std::string out;
+    put16(out, crc32(body) & 0xFFFF);
+    return out + body;
+  };
+  std::string out = "Rar!\x1A\x07";
+  out.push_back(0);
+  out += block(0x73, 0, std::string(6, '\0'));  // the archive header's two reserved fields
+  for (const PackEntry& e : entries) {
+    std::string rest;
+    put32(rest, static_cast<uint32_t>(e.contents.size()));  // packed
+    put32(rest, static_cast<uint32_t>(e.contents.size()));  // unpacked
+    rest.push_back(0);                                      // made on MS-DOS
+    put32(rest, crc32(e.contents));
+    put32(rest, uint32_t{(1996 - 1980) << 9 | 1 << 5 | 1} << 16);  // 1 January 1996
+    rest.push_back(20);                                            // version 2.0 unpacks it
+    rest.push_back(0x30);                                          // stored
+    put16(rest, static_cast<uint32_t>(e.path.size()));
+    put32(rest, 0x20);  // archive attribute
+    rest += e.path;
+    out += block(0x74, 0x8000, rest) + e.contents;  // 8000h: the packed data follows
+  }
+  out += block(0x7B, 0x4000, "");
   return out;
 }
 
