@@ -67,6 +67,7 @@ class FileMachine {
 
 // The temporary picture this process is writing, for the signal handler to remove: a picture cut
 // off by Ctrl+C leaves nothing behind either.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char pendingTemporary[4096] = {};
 volatile sig_atomic_t pendingSet = 0;
 
@@ -85,9 +86,23 @@ class TemporaryPicture {
     std::string pattern = (path.parent_path() /
                            std::string(1, '.').append(path.filename().string()).append(".XXXXXX"))
                               .string();
+    // The ending signals wait while the file is made and named for their handler, so that none
+    // can come between the two and leave the file behind.
+    sigset_t ending;
+    sigset_t previous;
+    sigemptyset(&ending);
+    for (const int signalNumber : kEndingSignals)
+      sigaddset(&ending, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
     const int fd = mkstemp(pattern.data());
+    const int made = errno;
+    if (fd >= 0 && pattern.size() < sizeof pendingTemporary) {
+      std::memcpy(pendingTemporary, pattern.c_str(), pattern.size() + 1);
+      pendingSet = 1;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) {
-      error_ = std::strerror(errno);
+      error_ = std::strerror(made);
       return;
     }
     // mkstemp creates the file for its owner only; a picture gets the usual permissions.
@@ -95,11 +110,6 @@ class TemporaryPicture {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     temporary_ = pattern;
-    if (pattern.size() < sizeof pendingTemporary) {
-      pendingSet = 0;
-      std::memcpy(pendingTemporary, pattern.c_str(), pattern.size() + 1);
-      pendingSet = 1;
-    }
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
       error_ = std::strerror(errno);
@@ -249,7 +259,7 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
 }  // namespace
 
 void RemovePicturesCutOffBySignals() {
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+  for (const int signalNumber : kEndingSignals)
     signal(signalNumber, RemovePendingAndRaise);
 }
 
