@@ -181,18 +181,18 @@ void BM_EnterPackAndList(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterPackAndList)->Unit(benchmark::kMillisecond);
 
-// The SAUCE title and author of every one of the 1,000 members, each opened, read at its end
-// and closed, as the scan reads them after the list is built.
-void BM_SauceTitlesOfPack(benchmark::State& state) {
+// The SAUCE title and author of the first `members` members of `pack`, each opened, read at its
+// end and closed, as the scan reads them after the list is built.
+void SauceTitlesOf(benchmark::State& state, const char* pack, int members) {
   machine::Host host;
   for (auto _ : state) {
     state.PauseTiming();
     auto pc = std::make_unique<machine::Machine>(Config(), host);
     AttachMachine(pc.get());
     state.ResumeTiming();
-    ChangeDirectory(ShortString("BIG.ZIP"));
+    ChangeDirectory(ShortString(pack));
     int titled = 0;
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < members; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "P%07d.ANS", i);
       PString<35> title;
@@ -200,43 +200,25 @@ void BM_SauceTitlesOfPack(benchmark::State& state) {
       if (ReadSauceTitleAndAuthor(name, title, author) && title[0] == 'P')
         ++titled;
     }
-    if (titled != kEntries)
+    if (titled != members)
       state.SkipWithError("not every title was read");
     state.PauseTiming();
     AttachMachine(nullptr);
     pc.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kEntries);
+  state.SetItemsProcessed(state.iterations() * members);
+}
+
+// Every one of the 1,000 members of the ZIP.
+void BM_SauceTitlesOfPack(benchmark::State& state) {
+  SauceTitlesOf(state, "BIG.ZIP", kEntries);
 }
 BENCHMARK(BM_SauceTitlesOfPack)->Unit(benchmark::kMillisecond);
 
-// The same for 400 members of a gzipped tar stored in the opposite order to their names.
+// 400 members of a gzipped tar stored in the opposite order to their names.
 void BM_SauceTitlesOfBackwardTgz(benchmark::State& state) {
-  machine::Host host;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto pc = std::make_unique<machine::Machine>(Config(), host);
-    AttachMachine(pc.get());
-    state.ResumeTiming();
-    ChangeDirectory(ShortString("BACKWARD.TGZ"));
-    int titled = 0;
-    for (int i = 0; i < kListed; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "P%07d.ANS", i);
-      PString<35> title;
-      PString<20> author;
-      if (ReadSauceTitleAndAuthor(name, title, author) && title[0] == 'P')
-        ++titled;
-    }
-    if (titled != kListed)
-      state.SkipWithError("not every title was read");
-    state.PauseTiming();
-    AttachMachine(nullptr);
-    pc.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kListed);
+  SauceTitlesOf(state, "BACKWARD.TGZ", kListed);
 }
 BENCHMARK(BM_SauceTitlesOfBackwardTgz)->Unit(benchmark::kMillisecond);
 
