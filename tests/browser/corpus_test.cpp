@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "browser/browser_session.h"
 #include "browser/file_list.h"
+#include "corpus.h"
 
 namespace zentil {
 namespace {
 
-const std::filesystem::path kCorpus = "/work/shared/corpus";
+using testing::kCorpus;
 
 struct ManifestRow {
   bool sauce = false;
@@ -23,35 +22,12 @@ struct ManifestRow {
   std::string author;
 };
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::stringstream in(line);
-  for (std::string f; std::getline(in, f, '\t');)
-    fields.push_back(f);
-  return fields;
-}
-
-// path -> row, with the columns found by the header's names.
+// path -> row.
 std::map<std::string, ManifestRow> ReadManifest() {
   std::map<std::string, ManifestRow> rows;
-  std::ifstream in(kCorpus / "MANIFEST.tsv");
-  std::string line;
-  if (!std::getline(in, line))
-    return rows;
-  const std::vector<std::string> header = SplitTabs(line);
-  auto column = [&](const std::string& name) {
-    for (size_t i = 0; i < header.size(); ++i) {
-      if (header[i] == name)
-        return i;
-    }
-    return header.size();
-  };
-  const size_t path = column("path"), sauce = column("sauce"), title = column("title"),
-               author = column("author");
-  while (std::getline(in, line)) {
-    std::vector<std::string> f = SplitTabs(line);
-    f.resize(header.size() + 1);
-    rows[f[path]] = {f[sauce] == "y", f[title], f[author]};
+  for (const std::vector<std::string>& f : testing::ManifestRows()) {
+    rows[f[testing::kManifestPath]] = {f[testing::kManifestSauce] == "y",
+                                       f[testing::kManifestTitle], f[testing::kManifestAuthor]};
   }
   return rows;
 }

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "modem/modem.h"
 #include "modem/replay_machine.h"
 #include "platform/vga.h"
 
 namespace zentil::testing {
 namespace {
-
-const std::filesystem::path kCorpus = "/work/shared/corpus";
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,14 +27,14 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 using CorpusReplay = ReplayMachine;
 
 TEST_F(CorpusReplay, ThePaceDoesNotChangeTheFinalScreen) {
-  if (!std::filesystem::exists(kCorpus / "MANIFEST.tsv"))
+  const std::vector<std::vector<std::string>> rows = ManifestRows();
+  if (rows.empty())
     GTEST_SKIP() << "no corpus at " << kCorpus;
   // The animation, and the first few ANSI drawings of the manifest.
   std::vector<std::filesystem::path> pieces{kCorpus / "BLOCKTRO/RAD-PIRA.ANS"};
-  std::ifstream manifest(kCorpus / "MANIFEST.tsv");
-  for (std::string line; std::getline(manifest, line) && pieces.size() < 8;) {
-    const std::string path = line.substr(0, line.find('\t'));
-    if (path.size() > 4 && path.substr(path.size() - 4) == ".ANS")
+  for (const std::vector<std::string>& row : rows) {
+    const std::string& path = row[kManifestPath];
+    if (pieces.size() < 8 && path.ends_with(".ANS"))
       pieces.push_back(kCorpus / path);
   }
   for (const std::filesystem::path& piece : pieces) {

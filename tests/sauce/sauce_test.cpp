@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "platform/dos_files.h"
 #include "shell/temp_machine.h"
 
@@ -487,28 +485,13 @@ std::string TrimmedView(std::string_view text) {
 }
 
 TEST(SauceCorpus, RecordsMatchTheManifest) {
-  const std::filesystem::path corpus = "/work/shared/corpus";
-  std::ifstream manifest(corpus / "MANIFEST.tsv");
-  if (!manifest)
-    GTEST_SKIP() << "no corpus";
+  const std::vector<std::vector<std::string>> rows = testing::ManifestRows();
+  if (rows.empty())
+    GTEST_SKIP() << "no corpus at " << testing::kCorpus;
+  testing::CorpusMachine corpus;
 
-  machine::MachineConfig config;
-  config.useMountTable = false;
-  config.rootPath = corpus.string();
-  config.startDirectory = corpus.string();
-  machine::Host host;
-  machine::Machine pc{config, host};
-  AttachMachine(&pc);
-
-  std::string row;
-  std::getline(manifest, row);  // the header
   int checked = 0;
-  while (std::getline(manifest, row)) {
-    std::vector<std::string> cols;
-    std::stringstream fields(row);
-    for (std::string col; std::getline(fields, col, '\t');)
-      cols.push_back(col);
-    cols.resize(22);
+  for (const std::vector<std::string>& cols : rows) {
     std::string path = cols[0];
     std::replace(path.begin(), path.end(), '/', '\\');
     const auto r = ReadSauceRecord(path.c_str());
@@ -528,7 +511,6 @@ TEST(SauceCorpus, RecordsMatchTheManifest) {
     }
     ++checked;
   }
-  AttachMachine(nullptr);
   EXPECT_GT(checked, 0);
 }
 

@@ -2,16 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "machine/machine.h"
+#include "corpus.h"
 #include "platform/drives.h"
-#include "platform/pc.h"
 #include "screens/info_screens.h"
 
 namespace zentil {
@@ -39,28 +35,13 @@ std::string ScreenTypeName(const std::string& dataType, const std::string& fileT
 }
 
 TEST(InformationCorpus, EveryPieceShowsItsManifestRecord) {
-  const std::filesystem::path corpus = "/work/shared/corpus";
-  std::ifstream manifest(corpus / "MANIFEST.tsv");
-  if (!manifest)
-    GTEST_SKIP() << "no corpus";
+  const std::vector<std::vector<std::string>> rows = testing::ManifestRows();
+  if (rows.empty())
+    GTEST_SKIP() << "no corpus at " << testing::kCorpus;
+  testing::CorpusMachine corpus;
 
-  machine::MachineConfig config;
-  config.useMountTable = false;
-  config.rootPath = corpus.string();
-  config.startDirectory = corpus.string();
-  machine::Host host;
-  machine::Machine pc{config, host};
-  AttachMachine(&pc);
-
-  std::string row;
-  std::getline(manifest, row);  // the header
   int checked = 0;
-  while (std::getline(manifest, row)) {
-    std::vector<std::string> cols;
-    std::stringstream fields(row);
-    for (std::string col; std::getline(fields, col, '\t');)
-      cols.push_back(col);
-    cols.resize(22);
+  for (const std::vector<std::string>& cols : rows) {
     const std::string& path = cols[0];
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
@@ -97,7 +78,6 @@ TEST(InformationCorpus, EveryPieceShowsItsManifestRecord) {
     }
     ++checked;
   }
-  AttachMachine(nullptr);
   EXPECT_GT(checked, 0);
 }
 

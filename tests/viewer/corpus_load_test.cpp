@@ -4,21 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "viewer/load_session.h"
 
 namespace zentil {
 namespace {
 
+using testing::kCorpus;
 using testing::kMcgaKind;
 using testing::kTextKind;
 using testing::kVgaKind;
 using testing::LoadSession;
-
-const std::filesystem::path kCorpus = "/work/shared/corpus";
 
 struct Piece {
   std::string path;
@@ -28,21 +27,12 @@ struct Piece {
 
 // Every file of the manifest with the width the viewer would take from its SAUCE record.
 std::vector<Piece> Pieces() {
-  std::ifstream in(kCorpus / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
   std::vector<Piece> pieces;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream fields(line);
-    for (std::string s; std::getline(fields, s, '\t');)
-      f.push_back(s);
-    if (f.empty())
-      continue;
+  for (const std::vector<std::string>& f : testing::ManifestRows()) {
     Piece p;
-    p.path = f[0];
+    p.path = f[testing::kManifestPath];
     p.isBinary = p.path.ends_with(".BIN") ? 1 : 0;
-    const long width = f.size() > 7 ? std::atol(f[7].c_str()) : 0;
+    const long width = std::atol(f[testing::kManifestWidth].c_str());
     if (width >= 5 && width <= 319)
       p.width = static_cast<uint16_t>(width);
     pieces.push_back(p);

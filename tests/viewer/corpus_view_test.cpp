@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "browser/browser_session.h"
+#include "corpus.h"
 #include "machine/bios/bda.h"
 #include "machine/keyboard/keyboard.h"
 #include "platform/keyboard.h"
@@ -26,31 +26,21 @@ namespace zentil {
 namespace {
 
 using testing::BrowserSession;
+using testing::kCorpus;
 using testing::TempFolder;
-
-const std::filesystem::path kCorpus = "/work/shared/corpus";
 
 // The corpus's ANS and BIN files: every one wider than 80 columns or longer than 100 KB, and
 // every eighth of the others.
 std::vector<std::string> ChosenFiles() {
-  std::ifstream in(kCorpus / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);
   std::vector<std::string> chosen;
   int others = 0;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream fields(line);
-    for (std::string s; std::getline(fields, s, '\t');)
-      f.push_back(s);
-    if (f.size() < 8)
-      continue;
-    const std::string& path = f[0];
+  for (const std::vector<std::string>& f : testing::ManifestRows()) {
+    const std::string& path = f[testing::kManifestPath];
     const std::string extension = path.substr(path.find_last_of('.') + 1);
     if (extension != "ANS" && extension != "BIN")
       continue;
-    const long size = std::atol(f[3].c_str());
-    const long width = std::atol(f[7].c_str());
+    const long size = std::atol(f[testing::kManifestSize].c_str());
+    const long width = std::atol(f[testing::kManifestWidth].c_str());
     if (width > 80 || size > 100'000 || extension == "BIN" || others++ % 8 == 0)
       chosen.push_back(path);
   }
