@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/host.h"
@@ -51,6 +52,12 @@ inline std::vector<std::vector<std::string>> ManifestRows() {
     rows.push_back(std::move(fields));
   }
   return rows;
+}
+
+// A SAUCE field as the manifest gives it: without the blanks and NULs that pad it in the record.
+inline std::string Unpadded(std::string_view field) {
+  const size_t end = field.find_last_not_of(std::string_view(" \0", 2));
+  return std::string(end == std::string_view::npos ? std::string_view{} : field.substr(0, end + 1));
 }
 
 // A machine whose drive C: is the corpus and whose current directory its top, attached to the

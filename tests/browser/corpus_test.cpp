@@ -32,11 +32,6 @@ std::map<std::string, ManifestRow> ReadManifest() {
   return rows;
 }
 
-std::string Trimmed(std::string_view s) {
-  const size_t end = s.find_last_not_of(std::string_view(" \0", 2));
-  return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
-}
-
 bool IsPlainAscii(const std::string& s) {
   for (const char c : s) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
@@ -83,10 +78,12 @@ TEST(CorpusScan, EveryFileShowsTheTitleAndAuthorOfItsSauceRecord) {
         continue;
       }
       if (IsPlainAscii(m.title)) {
-        EXPECT_EQ(Trimmed(e.title.View()), Trimmed(m.title)) << group << "/" << name;
+        EXPECT_EQ(testing::Unpadded(e.title.View()), testing::Unpadded(m.title))
+            << group << "/" << name;
       }
       if (IsPlainAscii(m.author)) {
-        EXPECT_EQ(Trimmed(e.author.View()), Trimmed(m.author)) << group << "/" << name;
+        EXPECT_EQ(testing::Unpadded(e.author.View()), testing::Unpadded(m.author))
+            << group << "/" << name;
       }
       ++compared;
     }

@@ -479,11 +479,6 @@ TEST_F(SauceReaders, LeaveNoFileOpen) {
 
 // --- Real art files ----------------------------------------------------------------------------
 
-std::string TrimmedView(std::string_view text) {
-  const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
-
 TEST(SauceCorpus, RecordsMatchTheManifest) {
   const std::vector<std::vector<std::string>> rows = testing::ManifestRows();
   if (rows.empty())
@@ -492,22 +487,24 @@ TEST(SauceCorpus, RecordsMatchTheManifest) {
 
   int checked = 0;
   for (const std::vector<std::string>& cols : rows) {
-    std::string path = cols[0];
+    std::string path = cols[testing::kManifestPath];
     std::replace(path.begin(), path.end(), '/', '\\');
     const auto r = ReadSauceRecord(path.c_str());
-    EXPECT_EQ(r.has_value(), cols[4] == "y") << path;
-    if (r && cols[4] == "y") {
-      EXPECT_EQ(std::to_string(r->DataType), cols[5]) << path;
-      EXPECT_EQ(std::to_string(r->FileType), cols[6]) << path;
+    EXPECT_EQ(r.has_value(), cols[testing::kManifestSauce] == "y") << path;
+    if (r && cols[testing::kManifestSauce] == "y") {
+      EXPECT_EQ(std::to_string(r->DataType), cols[testing::kManifestDataType]) << path;
+      EXPECT_EQ(std::to_string(r->FileType), cols[testing::kManifestFileType]) << path;
       // The manifest gives a Binary file's width, which its record holds as half the file type.
       const unsigned width = r->DataType == 5 ? 2u * r->FileType : r->TInfo1;
-      EXPECT_EQ(std::to_string(width), cols[7]) << path;
-      EXPECT_EQ(std::to_string(r->TFlags), cols[8]) << path;
-      EXPECT_EQ(std::to_string(r->Comments), cols[9]) << path;
-      EXPECT_EQ(TrimmedView(r->Title.View()), cols[16]) << path;
-      EXPECT_EQ(TrimmedView(r->Author.View()), cols[17]) << path;
+      EXPECT_EQ(std::to_string(width), cols[testing::kManifestWidth]) << path;
+      EXPECT_EQ(std::to_string(r->TFlags), cols[testing::kManifestFlags]) << path;
+      EXPECT_EQ(std::to_string(r->Comments), cols[testing::kManifestComments]) << path;
+      EXPECT_EQ(testing::Unpadded(r->Title.View()), cols[testing::kManifestTitle]) << path;
+      EXPECT_EQ(testing::Unpadded(r->Author.View()), cols[testing::kManifestAuthor]) << path;
       EXPECT_EQ(r->Title.length, 35);
-      EXPECT_EQ(ReadSauceInformation(path.c_str()).fileSize, std::stoul(cols[3])) << path;
+      EXPECT_EQ(ReadSauceInformation(path.c_str()).fileSize,
+                std::stoul(cols[testing::kManifestSize]))
+          << path;
     }
     ++checked;
   }

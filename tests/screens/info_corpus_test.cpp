@@ -13,11 +13,6 @@
 namespace zentil {
 namespace {
 
-std::string Trimmed(std::string_view text) {
-  const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
-
 // The name the manifest gives a record's type, as the screen names it.
 std::string ScreenTypeName(const std::string& dataType, const std::string& fileType) {
   if (dataType == "0")
@@ -42,7 +37,7 @@ TEST(InformationCorpus, EveryPieceShowsItsManifestRecord) {
 
   int checked = 0;
   for (const std::vector<std::string>& cols : rows) {
-    const std::string& path = cols[0];
+    const std::string& path = cols[testing::kManifestPath];
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -60,15 +55,20 @@ TEST(InformationCorpus, EveryPieceShowsItsManifestRecord) {
 
     const InformationValues v = GatherInformationValues(entry);
     EXPECT_EQ(v.fileName, name);
-    EXPECT_EQ(v.fileSize, cols[3]) << path;
-    if (cols[4] == "y") {
+    EXPECT_EQ(v.fileSize, cols[testing::kManifestSize]) << path;
+    if (cols[testing::kManifestSauce] == "y") {
       EXPECT_EQ(v.detection, "Found") << path;
-      EXPECT_EQ(Trimmed(v.title), cols[16]) << path;
-      EXPECT_EQ(Trimmed(v.author), cols[17]) << path;
+      EXPECT_EQ(testing::Unpadded(v.title), cols[testing::kManifestTitle]) << path;
+      EXPECT_EQ(testing::Unpadded(v.author), cols[testing::kManifestAuthor]) << path;
       EXPECT_EQ(v.title.size(), 35u) << path;
       EXPECT_EQ(v.date.size(), 8u) << path;
-      EXPECT_EQ(v.fileType, ScreenTypeName(cols[5], cols[6])) << path;
-      EXPECT_EQ(v.comments.size(), std::min(std::stoul(cols[9].empty() ? "0" : cols[9]), 8ul))
+      EXPECT_EQ(v.fileType,
+                ScreenTypeName(cols[testing::kManifestDataType], cols[testing::kManifestFileType]))
+          << path;
+      EXPECT_EQ(v.comments.size(), std::min(std::stoul(cols[testing::kManifestComments].empty()
+                                                           ? "0"
+                                                           : cols[testing::kManifestComments]),
+                                            8ul))
           << path;
     } else {
       EXPECT_EQ(v.detection, "Not found") << path;
