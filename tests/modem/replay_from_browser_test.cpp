@@ -23,12 +23,14 @@ std::vector<uint8_t> Letters(size_t count) {
 
 TEST(ReplayFromBrowser, AnotherKeyChangesNothingEscStopsAndTheViewerWaitsForOneMoreKey) {
   TempFolder folder;
+  folder.Write("AAA.ANS", Letters(10));
   folder.Write("LONG.ANS", Letters(30000));
   ViewerBrowser session(folder);
   Settings.scroller = 4;
   Settings.dumpSpeed = 7;  // 38,400 bit/s: about 68 characters a frame
   uint32_t shownAtSpace = 0;
   session.UntilScanned()
+      .Check([] { PointAt("LONG.ANS"); })
       .Keys("Enter")
       .Until([] { return modemTerminal.charsShown > 500; })
       .Check([&] {
@@ -57,7 +59,11 @@ TEST(ReplayFromBrowser, AnotherKeyChangesNothingEscStopsAndTheViewerWaitsForOneM
       })
       .Keys("Space")
       .Wait(10)
-      .Check([] { EXPECT_EQ(ScreenText(0, 0, 20), FrameText(0, 0, 20)); });
+      .Check([] {
+        // Back in the browser, on the file that was replayed.
+        EXPECT_EQ(ScreenText(0, 0, 20), FrameText(0, 0, 20));
+        EXPECT_EQ(NameOf(FileList.entries[FileList.cursor]), "LONG.ANS");
+      });
   session.Run();
 }
 
