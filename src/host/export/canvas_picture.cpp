@@ -188,12 +188,7 @@ class PixelPicture final : public Picture {
  public:
   PixelPicture(const machine::Vga& vga, const Canvas& canvas)
       : Picture(canvas, canvas.width, 1), slots_(canvas.width) {
-    std::vector<bool> shown(256);
-    for (int32_t row = 0; row < canvas_.rowCount; ++row) {
-      ReadRow(row);
-      for (uint32_t x = 0; x < canvas_.width; ++x)
-        shown[cells_[x]] = true;
-    }
+    const std::vector<bool> shown = ValuesShown(canvas_.width);
     std::vector<machine::DacColour> colours(256);
     for (unsigned value = 0; value < 256; ++value)
       colours[value] = machine::PixelColour(vga, static_cast<uint8_t>(value));
@@ -218,12 +213,7 @@ class BlockPicture final : public Picture {
   BlockPicture(const machine::Vga& vga, const Canvas& canvas)
       : Picture(canvas, uint32_t{canvas.width} * 2u, 4), slots_(width_) {
     const uint8_t planes = vga.attribute().colorPlaneEnable.colorPlaneEnable();
-    std::vector<bool> shown(256);
-    for (int32_t row = 0; row < canvas_.rowCount; ++row) {
-      ReadRow(row);
-      for (uint32_t i = 0; i < canvas_.rowStride; ++i)
-        shown[cells_[i]] = true;
-    }
+    const std::vector<bool> shown = ValuesShown(canvas_.rowStride);
     // The planes hold four bits of each value, and the colour plane enable masks them.
     std::vector<machine::DacColour> colours(256);
     for (unsigned value = 0; value < 256; ++value)
@@ -265,6 +255,16 @@ void Picture::ReadRow(int32_t row) {
   XmsRead(offset - skip, canvas_.handle, span, moved_.data());
   if (xmsError == 0)
     std::memcpy(cells_.data(), moved_.data() + skip, canvas_.rowStride);
+}
+
+std::vector<bool> Picture::ValuesShown(uint32_t bytesPerRow) {
+  std::vector<bool> shown(256);
+  for (int32_t row = 0; row < canvas_.rowCount; ++row) {
+    ReadRow(row);
+    for (uint32_t i = 0; i < bytesPerRow; ++i)
+      shown[cells_[i]] = true;
+  }
+  return shown;
 }
 
 void Picture::TakeColours(const std::vector<bool>& shown,

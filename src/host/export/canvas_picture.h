@@ -39,6 +39,8 @@ class Picture {
   Picture(const Canvas& canvas, uint32_t width, uint32_t linesPerCanvasRow);
   // Reads canvas row `row` into cells_ (a failed move leaves what was there).
   void ReadRow(int32_t row);
+  // Which of the 256 byte values the first `bytesPerRow` bytes of the canvas's rows hold.
+  std::vector<bool> ValuesShown(uint32_t bytesPerRow);
   // The colours of the values `shown` marks, values of the same colour sharing one slot in
   // slotOf_, and the bit depth they need.
   void TakeColours(const std::vector<bool>& shown, const std::vector<machine::DacColour>& colours);
