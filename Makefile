@@ -10,11 +10,16 @@ FUZZ_RUNS ?= 20000
 DIR ?= $(CURDIR)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-asan test-release bench headless deps build build-asan build-release fuzz \
+.PHONY: run test test-asan test-release bench headless deps deps-test build build-asan build-release fuzz \
 	install package format format-check clean
 
+# `make run` needs only what builds and runs the programs; the tests, fuzzers and benchmark
+# program need more (scripts/install-deps --test).
 deps:
 	@scripts/install-deps
+
+deps-test:
+	@scripts/install-deps --test
 
 # The project's own builds treat every warning as an error (ZENTIL_WERROR); a plain CMake build
 # of the sources only shows them. A build folder is configured when it is new or was configured
@@ -26,12 +31,12 @@ build: deps
 	@$(call configure,$(BUILD),)
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps
+build-asan: deps-test
 	@$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DZENTIL_SANITIZE=ON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Optimised as a packager builds it, so that faults that show only at -O3 show here.
-build-release: deps
+build-release: deps-test
 	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
@@ -41,7 +46,7 @@ run: build
 headless: build
 	cd "$(DIR)" && "$(abspath $(BUILD))/zentil-headless" $(ARGS)
 
-test: build
+test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-release: build-release
@@ -64,7 +69,7 @@ test-asan: build-asan
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target runs a fixed number of inputs from an empty corpus, with a fixed seed.
-fuzz: deps
+fuzz: deps-test
 	@$(call configure,$(FUZZ_BUILD),-DZENTIL_FUZZ=ON,CC=clang CXX=clang++)
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	@set -e; for fuzzer in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
@@ -74,7 +79,7 @@ fuzz: deps
 	  rm -rf "$$corpus"; \
 	done
 
-bench: build
+bench: deps-test build
 	$(BUILD)/zentil_bench
 
 format:
