@@ -255,12 +255,35 @@ void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, Curso
   row[width + column] = lower;
 }
 
+// The buffer starts from the canvas row the cursor enters when that row was written before, so
+// that what was drawn there stays where the new cells do not fall. A row past every row written
+// starts empty: it holds nothing but zeros, or, in the pixel layout at one pixel row a line, the
+// lower pixels of the row above, which the row's own cells replace.
+void LoadRow() {
+  ViewRecord& v = View;
+  RowBuffer& rb = v.rowBuffer;
+  if (rb.bufferedRow >= rb.writtenRows)
+    return;
+  const uint32_t width = v.canvas.width;
+  const uint32_t count = v.canvas.layout == CanvasLayout::blockLayout ? 8 * width : 2 * width;
+  const uint64_t offset = uint64_t(uint32_t(rb.bufferedRow)) * v.canvas.rowStride;
+  // Past everything written the canvas is zero, as the buffer is already; past the block's end
+  // nothing can be read.
+  if (offset >= v.dirtyEnd || offset + count > v.blockBytes)
+    return;
+  XmsRead(static_cast<uint32_t>(offset), v.canvas.handle, static_cast<uint16_t>(count),
+          rb.bytes.data());
+}
+
+void EnterRow() {
+  FlushRow();
+  View.rowBuffer.bufferedRow = View.cursor.row;
+  LoadRow();
+}
+
 void FlushIfRowChanged() {
-  RowBuffer& rb = View.rowBuffer;
-  if (View.cursor.row != rb.bufferedRow) {
-    FlushRow();
-    rb.bufferedRow = View.cursor.row;
-  }
+  if (View.cursor.row != View.rowBuffer.bufferedRow)
+    EnterRow();
 }
 
 }  // namespace
@@ -301,8 +324,7 @@ void WrapBeforeCell() {
 }
 
 void ChangeBufferedRow() {
-  FlushRow();
-  View.rowBuffer.bufferedRow = View.cursor.row;
+  EnterRow();
 }
 
 void PlaceGraphicsCell(uint8_t ch) {
@@ -325,9 +347,11 @@ void FlushRow() {
   ViewRecord& v = View;
   const uint32_t width = v.canvas.width;
   const uint32_t count = v.canvas.layout == CanvasLayout::blockLayout ? 8 * width : 2 * width;
-  WriteCanvas(uint64_t(uint32_t(v.rowBuffer.bufferedRow)) * v.canvas.rowStride,
-              static_cast<uint16_t>(count), v.rowBuffer.bytes.data());
-  std::memset(v.rowBuffer.bytes.data(), 0, 8 * width);
+  RowBuffer& rb = v.rowBuffer;
+  WriteCanvas(uint64_t(uint32_t(rb.bufferedRow)) * v.canvas.rowStride, static_cast<uint16_t>(count),
+              rb.bytes.data());
+  rb.writtenRows = std::max(rb.writtenRows, rb.bufferedRow + 1);
+  std::memset(rb.bytes.data(), 0, 8 * width);
 }
 
 void AdvanceLines(int32_t lines) {

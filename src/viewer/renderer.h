@@ -63,8 +63,9 @@ void WrapAfterCell();
 
 // Places `ch` at the cursor in the cursor's colours and moves the cursor on: a cursor past the
 // last column first wraps to the next line; a cursor on another row than the buffered one first
-// writes the buffer to the canvas; after the cell, the column advances and wraps. Every shown
-// byte of a document comes here, so the text layout's cell is written inline.
+// writes the buffer to the canvas and takes up what the canvas holds of the new row; after the
+// cell, the column advances and wraps. Every shown byte of a document comes here, so the text
+// layout's cell is written inline.
 inline void PlaceCell(uint8_t ch) {
   ViewRecord& v = View;
   CursorState& c = v.cursor;

@@ -13,11 +13,16 @@ namespace zentil {
 // 320 columns of 8 bytes: the widest row of the widest layout.
 inline constexpr uint32_t kRowBufferBytes = 2560;
 
-// The one canvas row being written, in the layout's byte order. It is never reloaded from the
-// canvas: whenever the cursor leaves the row, the buffer replaces that whole canvas row.
+// The one canvas row being written, in the layout's byte order. Whenever the cursor leaves the
+// row, the buffer replaces that whole canvas row; when the cursor comes back to a row already
+// written, the buffer starts from what the canvas holds there, so that the row's earlier cells
+// stay.
 struct RowBuffer {
   std::array<uint8_t, kRowBufferBytes> bytes{};
   int32_t bufferedRow = 0;
+  // One past the furthest row down that the buffer has written in this pass: a row from here on
+  // has not been written, and starts empty.
+  int32_t writtenRows = 0;
 };
 
 // The row and column never go beyond this, so that no count of line feeds or cursor moves can

@@ -195,6 +195,35 @@ TEST(ExportPicture, TheGraphicsKindsAreAPixelACellOrATwoByFourBlock) {
   }
 }
 
+TEST(ExportPicture, APieceDrawnColumnByColumnIsThePictureOfTheSamePieceDrawnRowByRow) {
+  // Three rows of four cells in four colours. Column by column, the cursor goes back up to rows
+  // already written at every column, and all of them stay.
+  const auto cell = [](int row, int column) {
+    return "\x1b[" + std::to_string(31 + (row + column) % 4) + "m" + Blocks(1);
+  };
+  const auto at = [](int row, int column) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  };
+  std::string rows;
+  std::string columns;
+  for (int i = 0; i < 12; ++i) {
+    rows += at(i / 4, i % 4) + cell(i / 4, i % 4);
+    columns += at(i % 3, i / 3) + cell(i % 3, i / 3);
+  }
+  for (const uint8_t kind : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    const ExportSettings settings = With([&](ExportSettings& s) { s.displayKind = kind; });
+    const Exported byRows = ExportBytes("ROWS.ANS", Art(rows + at(5, 0)), settings);
+    const Exported byColumns = ExportBytes("COLUMNS.ANS", Art(columns + at(5, 0)), settings);
+    ASSERT_EQ(byRows.outcome.kind, ExportOutcome::Kind::kWritten) << byRows.outcome.reason;
+    ASSERT_EQ(byColumns.outcome.kind, ExportOutcome::Kind::kWritten) << byColumns.outcome.reason;
+    EXPECT_EQ(byColumns.picture.rgba, byRows.picture.rgba);
+  }
+  const Exported text = ExportBytes("COLUMNS.ANS", Art(columns + at(5, 0)));
+  EXPECT_TRUE(CellIs(text.picture, 0, 0, 16, Colour(4)));  // red, drawn first
+  EXPECT_TRUE(CellIs(text.picture, 2, 3, 16, Colour(2)));  // green, drawn last
+}
+
 TEST(ExportPicture, ProgramsAndPicturesAreSkippedByTheDispatchersRules) {
   for (const char* name : {"TOOL.EXE", "TOOL.COM", "LOGO.GIF", "LOGO.PCX"}) {
     SCOPED_TRACE(name);

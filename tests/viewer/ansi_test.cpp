@@ -225,7 +225,8 @@ TEST(EraseInDisplay, HomesTheCursorAndKeepsTheLineBeingWritten) {
   LoadSession s;
   s.Open(80);
   s.Load("AAA\r\nBBB\x1b[2JC\x1a");
-  // Row 0 was in the canvas and is erased, then rebuilt from an empty buffer with the C alone.
+  // Row 0 was in the canvas and is erased; the row buffer takes it up as the erase left it, and
+  // the C goes into it.
   // Row 1 was still in the row buffer and reached the canvas at the next flush.
   EXPECT_EQ(s.TextAt(0, 0, 4), "C...");
   EXPECT_EQ(s.TextAt(1, 0, 4), "BBB.");

@@ -3,6 +3,7 @@
 // extended-memory block, and files that are empty, short, huge or cut while they are read.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,7 +179,7 @@ TEST(BinaryFiles, TheAttributeByteGivesForegroundAndBackgroundAndPairsWrapAtTheW
 
 // --- The row buffer and the zeroing rules --------------------------------------------------------
 
-TEST(RowBuffer, ARowWrittenAgainAfterTheCursorLeftItIsRebuiltFromAnEmptyBuffer) {
+TEST(RowBuffer, ARowTheCursorComesBackToKeepsWhatWasDrawnOnIt) {
   struct Case {
     const char* doc;
     const char* row0;
@@ -187,10 +188,14 @@ TEST(RowBuffer, ARowWrittenAgainAfterTheCursorLeftItIsRebuiltFromAnEmptyBuffer) 
   const Case cases[] = {
       // Down and back up without placing anything below: the row never left the buffer.
       {"X\x1b[B\x1b[A\x1b[4CY\x1a", "X....Y", "......"},
-      // Something placed on the lower row flushed row 0 first: the X is lost.
-      {"X\x1b[2;1HZ\x1b[1;6HY\x1a", ".....Y", "Z....."},
+      // Something placed on the lower row wrote row 0 to the canvas; back on it, the X is there.
+      {"X\x1b[2;1HZ\x1b[1;6HY\x1a", "X....Y", "Z....."},
       // A restore of a saved position acts the same.
-      {"\x1b[sX\r\nZ\x1b[u\x1b[3CY\x1a", "...Y..", "Z....."},
+      {"\x1b[sX\r\nZ\x1b[u\x1b[3CY\x1a", "X..Y..", "Z....."},
+      // A cell placed again replaces the one there.
+      {"ABC\r\nZ\x1b[AQ\x1a", "AQC...", "Z....."},
+      // An erase reaches the canvas row: come back to, the row starts from what the erase left.
+      {"ABC\r\nZ\x1b[A\x1b[KQ\x1a", ".Q....", "Z....."},
   };
   for (const Case& c : cases) {
     LoadSession s;
@@ -199,6 +204,189 @@ TEST(RowBuffer, ARowWrittenAgainAfterTheCursorLeftItIsRebuiltFromAnEmptyBuffer) 
     EXPECT_EQ(s.TextAt(0, 0, 6), c.row0) << c.doc;
     EXPECT_EQ(s.TextAt(1, 0, 6), c.row1) << c.doc;
   }
+}
+
+// --- One picture drawn in different orders
+//
+// A grid of cells in varied characters and colours, as a document that draws it row by row from
+// the top, and as documents that come back to rows already written: column by column, from the
+// bottom row up, and around a saved cursor. Every order must give the same canvas. Each document
+// ends by moving the cursor below the grid, so that the end of loading writes nothing into it.
+
+constexpr int kGridRows = 4;
+constexpr int kGridColumns = 14;
+
+std::string Position(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+// The colour sequence and the character of cell (row, column): letters, the shading and block
+// characters, and the vertical bars, which the block layout leaves as the row holds them.
+std::string GridCell(int row, int column) {
+  static constexpr std::string_view kCharacters = "A\xb0\xb1\xb2\xdb\xdc\xdf|\xb3/.Sx ";
+  const int foreground = (row * 5 + column * 3) % 8;
+  const int background = (row + 2 * column + 1) % 8;
+  std::string cell = "\x1b[0;";
+  if ((row + column) % 3 == 0)
+    cell += "1;";
+  cell += std::to_string(30 + foreground) + ";" + std::to_string(40 + background) + "m";
+  cell += kCharacters[static_cast<size_t>(row * 3 + column) % kCharacters.size()];
+  return cell;
+}
+
+std::string GridEnd() {
+  return Position(kGridRows + 2, 0) + "\x1a";
+}
+
+std::string RowsFromTheTop() {
+  std::string doc;
+  for (int row = 0; row < kGridRows; ++row) {
+    doc += Position(row, 0);
+    for (int column = 0; column < kGridColumns; ++column)
+      doc += GridCell(row, column);
+  }
+  return doc + GridEnd();
+}
+
+// Each column from the top down, every cell placed at its position: the cursor goes back up to
+// row 0 at each new column.
+std::string ColumnByColumn() {
+  std::string doc;
+  for (int column = 0; column < kGridColumns; ++column) {
+    for (int row = 0; row < kGridRows; ++row)
+      doc += Position(row, column) + GridCell(row, column);
+  }
+  return doc + GridEnd();
+}
+
+// Each column from the bottom up, by cursor up and back after every cell.
+std::string ColumnsFromTheBottom() {
+  std::string doc;
+  for (int column = 0; column < kGridColumns; ++column) {
+    doc += Position(kGridRows - 1, column);
+    for (int row = kGridRows - 1; row >= 0; --row)
+      doc += GridCell(row, column) + "\x1b[A\x1b[D";
+  }
+  return doc + GridEnd();
+}
+
+// The bottom row first, then each row above it by a carriage return and cursor up.
+std::string RowsFromTheBottom() {
+  std::string doc = Position(kGridRows - 1, 0);
+  for (int row = kGridRows - 1; row >= 0; --row) {
+    for (int column = 0; column < kGridColumns; ++column)
+      doc += GridCell(row, column);
+    doc += "\r\x1b[A";
+  }
+  return doc + GridEnd();
+}
+
+// Half of row 0, the cursor saved, the rows below drawn on line by line, the cursor restored and
+// the rest of row 0 drawn.
+std::string AroundASavedCursor() {
+  constexpr int kHalf = kGridColumns / 2;
+  std::string doc;
+  for (int column = 0; column < kHalf; ++column)
+    doc += GridCell(0, column);
+  doc += "\x1b[s";
+  for (int row = 1; row < kGridRows; ++row) {
+    doc += "\r\n";
+    for (int column = 0; column < kGridColumns; ++column)
+      doc += GridCell(row, column);
+  }
+  doc += "\x1b[u";
+  for (int column = kHalf; column < kGridColumns; ++column)
+    doc += GridCell(0, column);
+  return doc + GridEnd();
+}
+
+// The canvas rows that hold the grid and the two below it, as what is seen: the bytes of the text
+// and block layouts, and in the pixel layout each pixel's colour, since its registers are
+// allocated in the order the blends first appear.
+std::vector<uint8_t> SeenGrid(const LoadSession& s) {
+  const Canvas& c = s.canvas();
+  const int32_t rows = (kGridRows + 2) * View.lineStep;
+  std::vector<uint8_t> seen;
+  for (int32_t row = 0; row < rows; ++row) {
+    const std::vector<uint8_t> bytes = s.CanvasRow(row);
+    if (c.layout != CanvasLayout::pixelLayout) {
+      seen.insert(seen.end(), bytes.begin(), bytes.end());
+      continue;
+    }
+    for (const uint8_t reg : bytes) {
+      std::array<uint8_t, 3> rgb{};
+      ReadDacEntry(reg, rgb[0], rgb[1], rgb[2]);
+      seen.insert(seen.end(), rgb.begin(), rgb.end());
+    }
+  }
+  return seen;
+}
+
+std::vector<uint8_t> SeenAfterLoading(const ViewParameters& view, const std::string& doc) {
+  LoadSession s;
+  s.Open(80, view);
+  s.Load(doc);
+  return SeenGrid(s);
+}
+
+const ViewParameters kGridLayouts[] = {
+    {kTextKind, 0, 1, 0}, {kVgaKind, 0, 1, 0}, {kMcgaKind, 0, 1, 0},  // two pixel rows a line
+};
+
+TEST(RowBuffer, APictureDrawnInAnyOrderGivesTheCanvasItGivesDrawnRowByRow) {
+  const std::pair<const char*, std::string> orders[] = {
+      {"column by column", ColumnByColumn()},
+      {"columns from the bottom", ColumnsFromTheBottom()},
+      {"rows from the bottom", RowsFromTheBottom()},
+      {"around a saved cursor", AroundASavedCursor()},
+  };
+  for (const ViewParameters& view : kGridLayouts) {
+    const std::vector<uint8_t> expected = SeenAfterLoading(view, RowsFromTheTop());
+    for (const auto& [name, doc] : orders)
+      EXPECT_EQ(SeenAfterLoading(view, doc), expected) << name << ", kind " << view.displayKind;
+  }
+}
+
+TEST(RowBuffer, InThePixelLayoutAtOnePixelRowALineTheRowBelowShowsTheLineWrittenLastAboveIt) {
+  const ViewParameters view{kMcgaKind, 0, 3, 0};
+  const std::vector<uint8_t> expected = SeenAfterLoading(view, RowsFromTheTop());
+  // Each line's cells also go into the pixel row below it, which the next line down replaces:
+  // drawn top down in every column, nothing of the picture is lost.
+  EXPECT_EQ(SeenAfterLoading(view, ColumnByColumn()), expected);
+  // Around the saved cursor, the second half of row 0 comes last and shows in row 1 too. All
+  // else is kept, the first half of row 0 included.
+  const std::vector<uint8_t> saved = SeenAfterLoading(view, AroundASavedCursor());
+  ASSERT_EQ(saved.size(), expected.size());
+  constexpr size_t kRowBytes = 80 * 3;
+  constexpr size_t kHalfBytes = kGridColumns / 2 * 3;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const size_t row = i / kRowBytes;
+    const size_t column = i % kRowBytes;
+    if (row == 1 && column >= kHalfBytes && column < kGridColumns * 3)
+      EXPECT_EQ(saved[i], expected[i - kRowBytes]) << "pixel row 1, byte " << column;
+    else
+      EXPECT_EQ(saved[i], expected[i]) << "pixel row " << row << ", byte " << column;
+  }
+}
+
+TEST(RowBuffer, ARowPastEveryRowWrittenStartsEmpty) {
+  // At one pixel row a line, the row below a line already holds that line's pixels when the
+  // cursor first comes to it: a shorter line there keeps nothing of the longer one above.
+  LoadSession s;
+  s.Open(80, {kMcgaKind, 0, 3, 0});
+  s.Load("\x1b[44m" + std::string(40, ' ') + "\r\n\x1b[41mab\x1b[3;1H\x1a");
+  EXPECT_EQ(s.PixelAt(0, 39), 1);
+  EXPECT_NE(s.PixelAt(1, 1), 0);
+  for (int column = 2; column < 40; ++column)
+    EXPECT_EQ(s.PixelAt(1, column), 0) << column;
+  // A row jumped to past every row written starts empty, and so does a row above it that nothing
+  // was written on when the cursor comes back up to it.
+  LoadSession t;
+  t.Open(80);
+  t.Load("AB\x1b[6;1HX\x1b[4;3HY\x1a");
+  EXPECT_EQ(t.TextAt(0, 0, 4), "AB..");
+  EXPECT_EQ(t.TextAt(3, 0, 4), "..Y.");
+  EXPECT_EQ(t.TextAt(5, 0, 4), "X...");
 }
 
 TEST(Zeroing, ALineFeedErases480BytesFromTheStartOfTheNewRow) {
