@@ -26,6 +26,9 @@ constexpr size_t kDocumentBytes = 750 * 1024;
 
 // A real piece of that size from the shared corpus, where it is present.
 const std::filesystem::path kCorpusPiece = "/work/shared/corpus/BLOCKTRO/WE-ACIDT.ANS";
+// A door screen of the corpus that writes the last cell of each row by going back up to it:
+// every row change takes up the canvas row the cursor comes back to.
+const std::filesystem::path kPieceThatGoesBack = "/work/shared/corpus/SBBS/BATTLE3.ANS";
 
 struct LoaderBench {
   explicit LoaderBench(const std::filesystem::path& piece = {})
@@ -66,7 +69,7 @@ struct LoaderBench {
     return c;
   }
 
-  void Run(benchmark::State& state, const ViewParameters& view) {
+  void Run(benchmark::State& state, const ViewParameters& view, uint16_t leastRows = 100) {
     if (documentBytes == 0) {
       state.SkipWithError("no corpus");
       return;
@@ -77,7 +80,7 @@ struct LoaderBench {
       LoadDocument();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * documentBytes));
-    if (View.canvas.usedRows < 100)
+    if (View.canvas.usedRows < leastRows)
       state.SkipWithError("the document did not load");
   }
 
@@ -98,6 +101,12 @@ void BM_InterpretACorpusPieceIntoTheTextLayout(benchmark::State& state) {
   bench.Run(state, {0, 0, 0, 0});
 }
 BENCHMARK(BM_InterpretACorpusPieceIntoTheTextLayout)->Unit(benchmark::kMillisecond);
+
+void BM_InterpretAPieceThatGoesBackToItsRowsIntoTheTextLayout(benchmark::State& state) {
+  LoaderBench bench(kPieceThatGoesBack);
+  bench.Run(state, {0, 0, 0, 0}, 20);
+}
+BENCHMARK(BM_InterpretAPieceThatGoesBackToItsRowsIntoTheTextLayout)->Unit(benchmark::kMicrosecond);
 
 // The colour registers as the display prepares them for the 256-colour rendering.
 void PrepareMode13h() {
