@@ -1,5 +1,6 @@
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/bios/bda.h"
@@ -169,6 +170,28 @@ uint8_t Machine::In8(uint16_t port) {
   if (d == vga_.get() && vga_->ReadPolledStatus(port, &status))
     return status;
   return d ? d->PortRead(port) : 0xFF;
+}
+
+uint8_t Machine::PollUntil(uint16_t port, uint8_t mask, uint8_t want) {
+  for (;;) {
+    const uint64_t now = scheduler_.Now();
+    const uint64_t next = now + kPortCostTicks;
+    PortDevice* d = port < ports_.size() ? ports_[port] : nullptr;
+    uint8_t ahead = 0;
+    uint64_t until = 0;
+    // A pending interrupt or an event due at the next read makes that read a safe point that does
+    // more than move the clock: it is made as it comes.
+    if (d == vga_.get() && !interruptPending_ && next < scheduler_.NextDue() &&
+        vga_->InputStatusAhead(port, next, mask, &ahead, &until) && (ahead & mask) != want) {
+      // The reads that land before `end` would all find `ahead`; the first read at or after it
+      // is made.
+      const uint64_t end = std::min(until, scheduler_.NextDue());
+      scheduler_.Advance((end - 1 - now) / kPortCostTicks * kPortCostTicks);
+    }
+    const uint8_t value = In8(port);
+    if ((value & mask) == want)
+      return value;
+  }
 }
 
 void Machine::Out8(uint16_t port, uint8_t value) {

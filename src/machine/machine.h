@@ -82,6 +82,12 @@ class Machine {
   // --- Ports ------------------------------------------------------------------------------------
   uint8_t In8(uint16_t port);
   void Out8(uint16_t port, uint8_t value);
+  // The CPU's tight poll loop (IN AL,DX; AND AL,mask; CMP AL,want; JNE back): reads `port` until
+  // (value & mask) == want and returns the value read last. Every read falls on the tick it
+  // falls on in the loop and charges its bus time; where the device can tell how long the bits
+  // stay as they are, the reads before that tick and before the next event are counted, not made,
+  // since nothing but the clock moves between them.
+  uint8_t PollUntil(uint16_t port, uint8_t mask, uint8_t want);
   // OUT DX, AX: the low byte to `port`, the high byte to `port` + 1.
   void Out16(uint16_t port, uint16_t value);
   void ClaimPorts(uint16_t first, uint16_t last, PortDevice* device);

@@ -44,11 +44,10 @@ uint16_t LastColumnIndex() {
 
 void WaitVerticalRetrace() {
   machine::Machine& pc = Pc();
-  // Each read costs bus time, so the loops themselves move the clock to the retrace.
-  while (pc.In8(kInputStatus1) & kVerticalRetrace) {
-  }
-  while (!(pc.In8(kInputStatus1) & kVerticalRetrace)) {
-  }
+  // Each read costs bus time, so the loops themselves move the clock to the retrace: first out of
+  // one under way, then into the next.
+  pc.PollUntil(kInputStatus1, kVerticalRetrace, 0);
+  pc.PollUntil(kInputStatus1, kVerticalRetrace, kVerticalRetrace);
 }
 
 void ReadDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {

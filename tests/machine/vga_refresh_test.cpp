@@ -1,6 +1,7 @@
 // Block writes into display memory and the scan-out of changed pictures only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,7 @@ struct BlockWriteCase {
   uint32_t linear;
   bool enableSetReset;  // set/reset on: the block write must take the slow path
   uint8_t mapMask = 0x0F;
+  uint32_t offset = 3;  // from `linear`
 };
 
 TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
@@ -40,6 +42,13 @@ TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
       {"planar with set/reset", 0x12, 0xA0000, true},
       {"chained 256 colours", 0x13, 0xA0000, false},
       {"chained 256 colours, two planes enabled", 0x13, 0xA0000, false, 0x05},
+      // Pairs of character and attribute from an even address, as the text writes come.
+      {"text pairs", 0x03, 0xB8000, false, 0x03, 160},
+      {"text pairs, characters only", 0x03, 0xB8000, false, 0x01, 160},
+      {"text pairs, attributes only", 0x03, 0xB8000, false, 0x02, 160},
+      {"text pairs, no plane", 0x03, 0xB8000, false, 0x00, 160},
+      {"text pairs with the font plane", 0x03, 0xB8000, false, 0x07, 160},
+      {"text pairs to the end of the window", 0x03, 0xB8000, false, 0x03, 0x8000 - 1000},
   };
   std::vector<uint8_t> data(1000);
   for (size_t i = 0; i < data.size(); ++i)
@@ -57,9 +66,9 @@ TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
       }
       pc->Out16(0x3C4, static_cast<uint16_t>(c.mapMask << 8 | 0x02));
     }
-    block.WriteBlock(c.linear + 3, data.data(), data.size());
+    block.WriteBlock(c.linear + c.offset, data.data(), data.size());
     for (size_t i = 0; i < data.size(); ++i) {
-      single.Write8(static_cast<uint32_t>(c.linear + 3 + i), data[i]);
+      single.Write8(static_cast<uint32_t>(c.linear + c.offset + i), data[i]);
     }
     for (int p = 0; p < 4; ++p) {
       EXPECT_EQ(0, std::memcmp(block.vga().Plane(p), single.vga().Plane(p), Vga::kPlaneSize))
@@ -189,6 +198,81 @@ TEST(VgaRefresh, AStillPictureIsScannedOutWhereTheCursorAndBlinkPhasesTurn) {
     EXPECT_EQ(NextFrameVersion(pc, host), still);
   }
   EXPECT_NE(NextFrameVersion(pc, host), still);
+}
+
+// The pictures of frames 1, 9, 17 and 25: the four combinations of the cursor phase (eight frames
+// a half) and the blink phase (sixteen).
+std::vector<std::vector<uint32_t>> PhasePictures(Machine& pc) {
+  std::vector<std::vector<uint32_t>> pictures;
+  for (const uint64_t frame : {1u, 9u, 17u, 25u}) {
+    while (pc.vga().FrameNumber() < frame)
+      pc.Halt();
+    Frame f;
+    pc.vga().ScanOut(f);
+    pictures.push_back(f.rgba);
+  }
+  return pictures;
+}
+
+// The cursor start register's bit 5.
+void CursorOff(Machine& pc) {
+  pc.Out16(0x3D4, 0x200A);
+}
+
+TEST(VgaPhase, ShowsWhereTheCursorOrABlinkingCharacterIsOnTheScreen) {
+  struct Case {
+    const char* name;
+    void (*setUp)(Machine&);
+    bool shows;
+  };
+  const Case cases[] = {
+      {"the cursor where the mode set leaves it", [](Machine&) {}, true},
+      {"the cursor turned off", &CursorOff, false},
+      {"the cursor below the last row",
+       [](Machine& pc) {
+         pc.Out16(0x3D4, 0x080E);  // location 80 x 25 + 208 = 08A0h
+         pc.Out16(0x3D4, 0xA00F);
+       },
+       false},
+      {"a blinking character on the screen",
+       [](Machine& pc) {
+         CursorOff(pc);
+         pc.Write8(0xB8000 + 2 * (12 * 80 + 40), 'A');
+         pc.Write8(0xB8000 + 2 * (12 * 80 + 40) + 1, 0x87);
+       },
+       true},
+      {"a blinking character below the screen",
+       [](Machine& pc) {
+         CursorOff(pc);
+         pc.Write8(0xB8000 + 2 * (30 * 80), 'A');
+         pc.Write8(0xB8000 + 2 * (30 * 80) + 1, 0x87);
+       },
+       false},
+      {"bit 7 for bright backgrounds",
+       [](Machine& pc) {
+         CursorOff(pc);
+         pc.Write8(0xB8000, 'A');
+         pc.Write8(0xB8001, 0x87);
+         Regs r;
+         r.ax = 0x1003;  // blink off
+         r.bx = 0x0000;
+         pc.Int(0x10, r);
+       },
+       false},
+      {"a graphics mode", [](Machine& pc) { SetMode(pc, 0x12); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Machine pc(TestConfig(), host);
+    SetMode(pc, 0x03);
+    c.setUp(pc);
+    EXPECT_EQ(pc.vga().PhaseShows(), c.shows);
+    const std::vector<std::vector<uint32_t>> pictures = PhasePictures(pc);
+    const bool allAlike = std::all_of(pictures.begin(), pictures.end(),
+                                      [&](const auto& p) { return p == pictures[0]; });
+    EXPECT_EQ(!allAlike, c.shows);
+  }
 }
 
 // A host that asks for frames now and then gets the blink phase of the frame it asks for, not that

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -146,6 +147,82 @@ TEST(VgaRetraceLength, EndRegisterMatchesLowFourBits) {
     crtc.verticalRetraceEnd.raw = c.end;
     EXPECT_EQ(ComputeTiming(crtc, Sequencer{}, MiscOutput{}).retraceLines, c.lines)
         << int{c.start} << " " << int{c.end};
+  }
+}
+
+// The poll loop the machine counts ahead gives the reads the loop read by read gives: the same
+// values at the same ticks, with a fast timer interrupt whose handler spends bus time falling due
+// in the middle of the waits.
+class PolledVga : public VgaMachine {
+ public:
+  void TestBody() override {}
+
+  struct Read {
+    uint64_t tick = 0;
+    uint8_t value = 0;
+    bool operator==(const Read&) const = default;
+  };
+
+  explicit PolledVga(const testing::VgaModeRegisters& mode) {
+    Program(mode);
+    pc.WriteVector(0x08, pc.RegisterHandler(0xF000, [this](Regs&) {
+      interrupts.push_back(pc.Now());
+      pc.Out8(0x20, 0x20);
+    }));
+    pc.Out8(0x43, 0x34);  // channel 0, rate generator, divisor 997: about 1.2 kHz
+    pc.Out8(0x40, 0xE5);
+    pc.Out8(0x40, 0x03);
+    pc.Sti();
+  }
+
+  // Waits on the bits of `mask` reading `want`, by the machine's loop or read by read.
+  Read Wait(uint8_t mask, uint8_t want, bool byLoop) {
+    uint8_t value = 0;
+    if (byLoop) {
+      value = pc.PollUntil(0x3DA, mask, want);
+    } else {
+      do {
+        value = pc.In8(0x3DA);
+      } while ((value & mask) != want);
+    }
+    return {pc.Now(), value};
+  }
+
+  std::vector<uint64_t> interrupts;
+  using VgaMachine::pc;
+  using VgaMachine::vga;
+};
+
+TEST(VgaPollLoop, GivesTheReadsOfTheLoopReadByRead) {
+  struct Wait {
+    uint8_t mask;
+    uint8_t want;
+    uint64_t chargeAfter;  // ticks the program spends before the next wait
+  };
+  const Wait waits[] = {
+      {0x08, 0x00, 0},     {0x08, 0x08, 0}, {0x08, 0x00, 5}, {0x08, 0x08, 3000},  {0x01, 0x00, 0},
+      {0x01, 0x01, 7},     {0x09, 0x00, 0}, {0x09, 0x09, 0}, {0x08, 0x08, 0},     {0x08, 0x08, 0},
+      {0x09, 0x01, 12000}, {0x08, 0x00, 1}, {0x00, 0x00, 0}, {0x08, 0x08, 20000},
+  };
+  for (const testing::VgaModeRegisters* mode :
+       {&testing::kText400, &testing::kText40Columns, &testing::kMode12, &testing::kMode13}) {
+    SCOPED_TRACE(mode->name);
+    PolledVga byReads(*mode);
+    PolledVga byLoop(*mode);
+    ASSERT_EQ(byReads.pc.Now(), byLoop.pc.Now());
+    for (int round = 0; round < 3; ++round) {
+      for (const Wait& w : waits) {
+        const PolledVga::Read expected = byReads.Wait(w.mask, w.want, false);
+        const PolledVga::Read read = byLoop.Wait(w.mask, w.want, true);
+        ASSERT_EQ(read.tick, expected.tick) << "mask " << int{w.mask} << " want " << int{w.want};
+        ASSERT_EQ(read.value, expected.value);
+        byReads.pc.Charge(w.chargeAfter);
+        byLoop.pc.Charge(w.chargeAfter);
+      }
+    }
+    EXPECT_EQ(byLoop.interrupts, byReads.interrupts);
+    EXPECT_GT(byLoop.interrupts.size(), 100u);
+    EXPECT_EQ(byLoop.vga.FrameNumber(), byReads.vga.FrameNumber());
   }
 }
 

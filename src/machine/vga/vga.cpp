@@ -66,9 +66,13 @@ void Vga::OnRetraceStart() {
       if (pictureChanged_ || !frameScanned_) {
         ScanOut(frame_);
         ++frame_.version;
+      } else if (!PhaseShows()) {
+        // Only the phase turned, and nothing on the screen blinks or is the cursor: the picture
+        // is the one scanned out last.
+        frame_.number = frameNumber_;
       } else {
-        // Only the phase turned: most screens have nothing blinking and no cursor, so the picture
-        // keeps its version unless the new phase really shows something else.
+        // Only the phase turned: the picture keeps its version unless the new phase really shows
+        // something else.
         ScanOut(phaseFrame_);
         if (phaseFrame_.rgba != frame_.rgba || phaseFrame_.width != frame_.width) {
           frame_.width = phaseFrame_.width;
@@ -144,22 +148,40 @@ uint8_t Vga::PortRead(uint16_t port) {
       // each stretch of the beam over which it cannot change.
       const uint64_t now = machine_.Now();
       if (now < statusFrom_ || now >= statusUntil_) {
-        const uint64_t elapsed = now - retraceStartTick_;
-        const uint64_t dots = elapsed * timing_.dotClockHz / kTicksPerSecond;
-        const BeamState beam = BeamAt(timing_, dots);
-        status_ = static_cast<uint8_t>((beam.displayDisabled ? InputStatus1::kDisplayDisabled : 0) |
-                                       (beam.verticalRetrace ? InputStatus1::kVerticalRetrace : 0));
-        // The first tick at which the dot count reaches the next change.
-        const uint64_t changeDot = dots + beam.dotsUnchanged;
+        status_ = InputStatusAt(now, 0xFF, &statusUntil_);
         statusFrom_ = now;
-        statusUntil_ = retraceStartTick_ +
-                       (changeDot * kTicksPerSecond + timing_.dotClockHz - 1) / timing_.dotClockHz;
       }
       return status_;
     }
     default:
       return 0xFF;
   }
+}
+
+uint8_t Vga::InputStatusAt(uint64_t tick, uint8_t mask, uint64_t* until) const {
+  const uint64_t clock = timing_.dotClockHz;
+  const uint64_t dots = (tick - retraceStartTick_) * clock / kTicksPerSecond;
+  const BeamState beam = BeamAt(timing_, dots);
+  uint64_t changeDot = dots + beam.dotsUnchanged;
+  if ((mask & InputStatus1::kDisplayDisabled) == 0) {
+    // The retrace bit alone changes only where the retrace ends and where the next one starts.
+    const uint64_t frameDots = timing_.DotsPerFrame();
+    const uint64_t inFrame = dots % frameDots;
+    const uint64_t retraceDots = uint64_t{timing_.retraceLines} * timing_.DotsPerLine();
+    changeDot = dots - inFrame + (inFrame < retraceDots ? retraceDots : frameDots);
+  }
+  // The first tick at which the dot count reaches the change.
+  *until = retraceStartTick_ + (changeDot * kTicksPerSecond + clock - 1) / clock;
+  return static_cast<uint8_t>((beam.displayDisabled ? InputStatus1::kDisplayDisabled : 0) |
+                              (beam.verticalRetrace ? InputStatus1::kVerticalRetrace : 0));
+}
+
+bool Vga::InputStatusAhead(uint16_t port, uint64_t tick, uint8_t mask, uint8_t* value,
+                           uint64_t* until) const {
+  if ((port != 0x3DA && port != 0x3BA) || !CrtcAt(port))
+    return false;
+  *value = InputStatusAt(tick, mask, until);
+  return true;
 }
 
 void Vga::PortWrite(uint16_t port, uint8_t value) {
@@ -443,6 +465,33 @@ void Vga::WriteBlock(uint32_t offset, const uint8_t* data, size_t count) {
     return;
   }
   const bool oddEven = !seq_.memoryMode.oddEvenDisabled();
+  if (oddEven && (mapMask & 0x0C) == 0 && (first & 1u) == 0 && (count & 1u) == 0 &&
+      (first & (kPlaneSize - 1)) + count <= kPlaneSize) {
+    // Text memory, characters and attributes in pairs: each pair's character goes to plane 0
+    // and its attribute to plane 1, at the pair's even address, as far as the map mask lets them.
+    const uint32_t base = first & (kPlaneSize - 1);
+    uint8_t* const chars = planes_[0].data() + base;
+    uint8_t* const attributes = planes_[1].data() + base;
+    uint8_t differ = 0;
+    if ((mapMask & 0x03) == 0x03) {
+      for (size_t i = 0; i < count; i += 2) {
+        differ =
+            static_cast<uint8_t>(differ | (chars[i] ^ data[i]) | (attributes[i] ^ data[i + 1]));
+        chars[i] = data[i];
+        attributes[i] = data[i + 1];
+      }
+    } else {
+      uint8_t* const plane = (mapMask & 0x01) != 0 ? chars : attributes;
+      const size_t from = (mapMask & 0x01) != 0 ? 0 : 1;
+      for (size_t i = 0; (mapMask & 0x03) != 0 && i < count; i += 2) {
+        differ = static_cast<uint8_t>(differ | (plane[i] ^ data[i + from]));
+        plane[i] = data[i + from];
+      }
+    }
+    if (differ != 0)
+      pictureChanged_ = true;
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     const uint32_t a = first + static_cast<uint32_t>(i);
     uint32_t address = a;

@@ -77,10 +77,21 @@ class Vga final : public PortDevice {
     return true;
   }
 
+  // Input status 1 as a read of `port` at `tick` would find it, and in `until` the first tick from
+  // which the bits in `mask` may read otherwise. `tick` lies before the next retrace, in the
+  // frame under way. False, changing nothing, for a port that is not the input status register
+  // in use.
+  bool InputStatusAhead(uint16_t port, uint64_t tick, uint8_t mask, uint8_t* value,
+                        uint64_t* until) const;
+
   // --- Display side -----------------------------------------------------------------------------
   // Renders the current state as the monitor shows it: the displayed scan lines, each as wide as
   // the displayed dots (doubled where the dot clock is halved).
   void ScanOut(Frame& frame) const;
+  // Whether the blink and cursor phases show anywhere in the picture: a text screen with the
+  // cursor on it, or with blinking characters on it while bit 7 of the attribute blinks. When
+  // they do not, every phase scans out the same picture.
+  bool PhaseShows() const;
   // Whether anything that the picture depends on may have changed since the last scan-out: a
   // display memory byte, a register, a colour. Frames are scanned out afresh only then, or where
   // the blink and cursor phases turn.
@@ -116,6 +127,9 @@ class Vga final : public PortDevice {
   void WriteRegister(uint16_t port, uint8_t value);
   uint8_t WritePlaneValue(int plane, uint8_t cpuData) const;
   bool CrtcAt(uint16_t port) const;
+  // Input status 1 at `tick` of the frame under way, and the first tick from which the bits in
+  // `mask` may read otherwise.
+  uint8_t InputStatusAt(uint64_t tick, uint8_t mask, uint64_t* until) const;
   void OnRetraceStart();
   void ScheduleNextRetrace();
 

@@ -1,5 +1,6 @@
 // The scan-out: what the CRTC, the attribute controller and the DAC make of the planes, one scan
 // line at a time, as the monitor shows it at the end of a frame.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -29,29 +30,33 @@ constexpr std::array<uint64_t, 256> kSpread = [] {
   return t;
 }();
 
-// kInk[b][k] is all ones where dot k of glyph row b is set, so a dot is bg ^ ((fg ^ bg) & ink)
-// with no branch per dot.
-constexpr std::array<std::array<uint32_t, 8>, 256> kInk = [] {
-  std::array<std::array<uint32_t, 8>, 256> t{};
+// Four dots as one vector of the compiler's (two SSE registers, or NEON, hold eight), so that a
+// glyph row's eight dots are two operations each instead of eight.
+using FourDots = uint32_t __attribute__((vector_size(16)));
+
+// kInk[b] is all ones where dot k of glyph row b is set, dots 0..3 and 4..7, so a dot is
+// bg ^ ((fg ^ bg) & ink) with no branch per dot.
+struct GlyphInk {
+  FourDots left;
+  FourDots right;
+};
+const std::array<GlyphInk, 256> kInk = [] {
+  std::array<GlyphInk, 256> t{};
   for (unsigned b = 0; b < 256; ++b) {
-    for (unsigned k = 0; k < 8; ++k)
-      t[b][k] = ((b << k) & 0x80u) ? 0xFFFFFFFFu : 0u;
+    for (unsigned k = 0; k < 4; ++k) {
+      t[b].left[k] = ((b << k) & 0x80u) ? 0xFFFFFFFFu : 0u;
+      t[b].right[k] = ((b << (k + 4)) & 0x80u) ? 0xFFFFFFFFu : 0u;
+    }
   }
   return t;
 }();
 
-// Eight dots of one glyph row, written out in full: the loop form is not unrolled at -O2, and
-// this is the innermost step of every text frame.
-inline void PutEightDots(uint32_t* dots, uint32_t bg, uint32_t flip,
-                         const std::array<uint32_t, 8>& ink) {
-  dots[0] = bg ^ (flip & ink[0]);
-  dots[1] = bg ^ (flip & ink[1]);
-  dots[2] = bg ^ (flip & ink[2]);
-  dots[3] = bg ^ (flip & ink[3]);
-  dots[4] = bg ^ (flip & ink[4]);
-  dots[5] = bg ^ (flip & ink[5]);
-  dots[6] = bg ^ (flip & ink[6]);
-  dots[7] = bg ^ (flip & ink[7]);
+// Eight dots of one glyph row: the innermost step of every text frame.
+inline void PutEightDots(uint32_t* dots, FourDots bg, FourDots flip, const GlyphInk& ink) {
+  const FourDots left = bg ^ (flip & ink.left);
+  const FourDots right = bg ^ (flip & ink.right);
+  std::memcpy(dots, &left, sizeof left);
+  std::memcpy(dots + 4, &right, sizeof right);
 }
 
 // One line as dots before panning: up to 256 character clocks of 9 dots, and the one that
@@ -59,10 +64,77 @@ inline void PutEightDots(uint32_t* dots, uint32_t bg, uint32_t flip,
 constexpr uint32_t kMaxChars = 256 + 1;
 constexpr size_t kMaxLineDots = kMaxChars * 9;
 
+// The CRTC's walk down the displayed lines: the memory address of the character row or pixel
+// line that each line shows, its row scan, and its panning.
+struct LineWalk {
+  uint32_t rowAddress = 0;
+  uint32_t rowScan = 0;
+  uint32_t pan = 0;
+
+  LineWalk(const Crtc& crtc, const AttributeController& attr, uint32_t panDots)
+      : rowAddress(crtc.StartAddress() + crtc.presetRowScan.bytePanning()),
+        rowScan(crtc.presetRowScan.presetRowScan()),
+        pan(panDots),
+        maxScan_(crtc.maximumScanLine.maximumScanLine()),
+        rowStep_(crtc.offset.raw * 2u),
+        lineCompare_(crtc.LineCompareLine()),
+        doubleScan_(crtc.maximumScanLine.scanDoubling()),
+        splitUnpanned_(attr.modeControl.pixelPanningMode()) {}
+
+  // From line `y` to the one below it.
+  void Next(uint32_t y) {
+    if (y == lineCompare_) {
+      // The split screen: the lines below show memory from address 0, unscrolled.
+      rowAddress = 0;
+      rowScan = 0;
+      secondOfPair_ = false;
+      if (splitUnpanned_)
+        pan = 0;
+      return;
+    }
+    if (doubleScan_ && !secondOfPair_) {
+      secondOfPair_ = true;
+      return;
+    }
+    secondOfPair_ = false;
+    // The row scan counter compares for equality, so a preset above the maximum runs on to 31
+    // and round before the row ends.
+    if (rowScan == maxScan_) {
+      rowScan = 0;
+      rowAddress += rowStep_;
+    } else {
+      rowScan = (rowScan + 1) & 0x1Fu;
+    }
+  }
+
+ private:
+  uint32_t maxScan_;
+  uint32_t rowStep_;
+  uint32_t lineCompare_;
+  bool doubleScan_;
+  bool splitUnpanned_;
+  bool secondOfPair_ = false;
+};
+
+// One character clock of a text row as the attribute controller decodes it, the same on every
+// scan line of the row: the glyph's rows (a blank glyph while the character blinks off), and its
+// colours.
+struct TextCell {
+  FourDots background{};
+  FourDots flip{};  // foreground ^ background
+  const uint8_t* rows = nullptr;
+  bool lineGraphics = false;  // a box-drawing code, whose ninth dot repeats its eighth
+};
+
+// The rows of a glyph that shows nothing.
+constexpr std::array<uint8_t, 32> kBlankGlyph{};
+
 class Scanner {
  public:
   explicit Scanner(const Vga& vga);
-  void Run(Frame& frame) const;
+  void Run(Frame& frame);
+  // Whether the blink or the cursor phase can change anything in the picture.
+  bool PhaseShows() const;
 
  private:
   // What the row scan of a line does to display addresses (the CGA compatibility bits).
@@ -77,7 +149,11 @@ class Scanner {
     uint32_t a = (counter << counterShift_) | ((counter >> wrapShift_) & wrapMask_);
     return (a & line.keep) | line.set;
   }
-  void TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const;
+  bool IsText() const;
+  // Decodes the character clocks of the row at `rowAddress` unless they are decoded already.
+  void DecodeTextRow(uint32_t rowAddress, LineAddressing line);
+  // The `count` character clocks of the decoded row on scan line `rowScan`.
+  void TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t count, uint32_t* dots) const;
   void PlanarLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const;
   void InterleavedLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const;
   void PackedLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const;
@@ -97,6 +173,12 @@ class Scanner {
   uint32_t displayChars_ = 80;
   uint32_t dotsPerChar_ = 8;
   uint8_t planeEnable_ = 0x0F;
+
+  // The text row decoded last, for the scan lines after its first.
+  std::array<TextCell, kMaxChars> textCells_;
+  bool textRowDecoded_ = false;
+  uint32_t textRowAddress_ = 0;
+  LineAddressing textRowLine_;
 };
 
 Scanner::Scanner(const Vga& vga)
@@ -149,39 +231,106 @@ uint32_t Scanner::PanDots() const {
   return pan & 7u;
 }
 
-void Scanner::TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const {
-  const TextCellDecoder cells(vga_, BlinkPhase::kCurrent);
-  const uint64_t frame = vga_.FrameNumber();
-  const bool lineGraphics = attr_.modeControl.lineGraphicsEnable();
-  const uint32_t cursorFirst = crtc_.cursorStart.cursorStart();
-  const uint32_t cursorLast = crtc_.cursorEnd.cursorEnd();
-  // A start line below the end line shows no cursor at all.
-  const bool cursorOnLine = !crtc_.cursorStart.cursorDisabled() && cursorFirst <= cursorLast &&
-                            rowScan >= cursorFirst && rowScan <= cursorLast &&
-                            (frame / Vga::kCursorHalfPeriodFrames) % 2 == 0;
-  const uint32_t cursorCounter = (crtc_.CursorLocation() + crtc_.cursorEnd.cursorSkew()) & 0xFFFFu;
+bool Scanner::IsText() const {
+  return !attr_.modeControl.graphics();
+}
 
-  const LineAddressing line = ForRowScan(rowScan);
+void Scanner::DecodeTextRow(uint32_t rowAddress, LineAddressing line) {
+  if (textRowDecoded_ && rowAddress == textRowAddress_ && line.keep == textRowLine_.keep &&
+      line.set == textRowLine_.set) {
+    return;
+  }
+  textRowDecoded_ = true;
+  textRowAddress_ = rowAddress;
+  textRowLine_ = line;
+  const TextCellDecoder decoder(vga_, BlinkPhase::kCurrent);
+  const bool lineGraphics = attr_.modeControl.lineGraphicsEnable() && dotsPerChar_ == 9;
   const uint8_t* const chars = planes_[0];
   const uint8_t* const attributes = planes_[1];
   for (uint32_t c = 0; c <= displayChars_; ++c) {
-    const uint32_t counter = (rowAddress + c) & 0xFFFFu;
-    const uint32_t a = DisplayAddress(counter, line);
+    const uint32_t a = DisplayAddress(rowAddress + c, line);
     const uint8_t code = chars[a];
-    CellLine cell = cells.Decode(code, attributes[a], rowScan);
-    const bool cursor = cursorOnLine && counter == cursorCounter;
-    if (cursor)
-      cell.glyph = 0xFF;
-    const uint32_t fg = attrRgba_[cell.foreground];
-    const uint32_t bg = attrRgba_[cell.background];
-    const uint32_t flip = fg ^ bg;
-    PutEightDots(dots, bg, flip, kInk[cell.glyph]);
-    if (dotsPerChar_ == 9) {
-      const bool boxDrawing = lineGraphics && code >= 0xC0 && code <= 0xDF;
-      dots[8] = cursor || (boxDrawing && (cell.glyph & 1)) ? fg : bg;
-    }
-    dots += dotsPerChar_;
+    const CellGlyph glyph = decoder.Glyph(code, attributes[a]);
+    TextCell& cell = textCells_[c];
+    cell.rows = glyph.hidden ? kBlankGlyph.data() : glyph.rows;
+    const uint32_t background = attrRgba_[glyph.background];
+    const uint32_t flip = attrRgba_[glyph.foreground] ^ background;
+    cell.background = FourDots{background, background, background, background};
+    cell.flip = FourDots{flip, flip, flip, flip};
+    cell.lineGraphics = lineGraphics && code >= 0xC0 && code <= 0xDF;
   }
+}
+
+void Scanner::TextLine(uint32_t rowAddress, uint32_t rowScan, uint32_t count,
+                       uint32_t* dots) const {
+  const uint32_t glyphRow = rowScan & 31u;
+  if (dotsPerChar_ == 8) {
+    for (uint32_t c = 0; c < count; ++c) {
+      const TextCell& cell = textCells_[c];
+      PutEightDots(dots + 8 * c, cell.background, cell.flip, kInk[cell.rows[glyphRow]]);
+    }
+  } else {
+    for (uint32_t c = 0; c < count; ++c) {
+      const TextCell& cell = textCells_[c];
+      const uint8_t glyph = cell.rows[glyphRow];
+      uint32_t* const out = dots + 9 * c;
+      PutEightDots(out, cell.background, cell.flip, kInk[glyph]);
+      // The ninth dot is the background, or for box-drawing codes the eighth dot again.
+      out[8] =
+          cell.lineGraphics && (glyph & 1) ? cell.background[0] ^ cell.flip[0] : cell.background[0];
+    }
+  }
+  // The cursor fills its cell on the scan lines from its start line to its end line, in the
+  // half of its blink cycle that shows it. A start line below the end line shows no cursor.
+  const uint32_t cursorFirst = crtc_.cursorStart.cursorStart();
+  const uint32_t cursorLast = crtc_.cursorEnd.cursorEnd();
+  if (crtc_.cursorStart.cursorDisabled() || cursorFirst > cursorLast || rowScan < cursorFirst ||
+      rowScan > cursorLast || (vga_.FrameNumber() / Vga::kCursorHalfPeriodFrames) % 2 != 0) {
+    return;
+  }
+  const uint32_t cursorCounter = (crtc_.CursorLocation() + crtc_.cursorEnd.cursorSkew()) & 0xFFFFu;
+  const uint32_t c = (cursorCounter - rowAddress) & 0xFFFFu;
+  if (c >= count)
+    return;
+  const TextCell& cell = textCells_[c];
+  std::fill_n(dots + dotsPerChar_ * c, dotsPerChar_, cell.background[0] ^ cell.flip[0]);
+}
+
+bool Scanner::PhaseShows() const {
+  const Sequencer& seq = vga_.sequencer();
+  if (seq.clockingMode.screenOff() || !attr_.address.paletteAddressSource() || !IsText())
+    return false;
+  const bool blink = attr_.modeControl.blinkEnable();
+  const uint32_t cursorFirst = crtc_.cursorStart.cursorStart();
+  const uint32_t cursorLast = crtc_.cursorEnd.cursorEnd();
+  const bool cursor = !crtc_.cursorStart.cursorDisabled() && cursorFirst <= cursorLast;
+  if (!blink && !cursor)
+    return false;
+  const uint32_t cursorCounter = (crtc_.CursorLocation() + crtc_.cursorEnd.cursorSkew()) & 0xFFFFu;
+  LineWalk walk(crtc_, attr_, PanDots());
+  bool checked = false;
+  uint32_t checkedAddress = 0;
+  LineAddressing checkedLine;
+  const uint32_t lines = crtc_.VerticalDisplayLines();
+  for (uint32_t y = 0; y < lines; walk.Next(y), ++y) {
+    if (cursor && walk.rowScan >= cursorFirst && walk.rowScan <= cursorLast &&
+        ((cursorCounter - walk.rowAddress) & 0xFFFFu) <= displayChars_) {
+      return true;
+    }
+    const LineAddressing line = ForRowScan(walk.rowScan);
+    if (!blink || (checked && walk.rowAddress == checkedAddress && line.keep == checkedLine.keep &&
+                   line.set == checkedLine.set)) {
+      continue;
+    }
+    checked = true;
+    checkedAddress = walk.rowAddress;
+    checkedLine = line;
+    for (uint32_t c = 0; c <= displayChars_; ++c) {
+      if (planes_[1][DisplayAddress(walk.rowAddress + c, line)] & 0x80)
+        return true;
+    }
+  }
+  return false;
 }
 
 void Scanner::PlanarLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) const {
@@ -240,7 +389,7 @@ void Scanner::PackedLine(uint32_t rowAddress, uint32_t rowScan, uint32_t* dots) 
   }
 }
 
-void Scanner::Run(Frame& frame) const {
+void Scanner::Run(Frame& frame) {
   const Sequencer& seq = vga_.sequencer();
   const bool halved = seq.clockingMode.dotClockHalved();
   const uint32_t lineDots = displayChars_ * dotsPerChar_;
@@ -259,32 +408,22 @@ void Scanner::Run(Frame& frame) const {
     return;
   }
 
-  void (Scanner::*drawLine)(uint32_t, uint32_t, uint32_t*) const = &Scanner::TextLine;
-  if (attr_.modeControl.graphics()) {
+  const bool text = IsText();
+  void (Scanner::*drawLine)(uint32_t, uint32_t, uint32_t*) const = &Scanner::PlanarLine;
+  if (!text) {
     const GraphicsController::GraphicsMode mode = vga_.graphics().graphicsMode;
     if (attr_.modeControl.eightBitColor()) {
       drawLine = &Scanner::PackedLine;
     } else if (mode.shiftRegisterInterleave()) {
       drawLine = &Scanner::InterleavedLine;
-    } else {
-      drawLine = &Scanner::PlanarLine;
     }
   }
 
-  const uint32_t maxScan = crtc_.maximumScanLine.maximumScanLine();
-  const bool doubleScan = crtc_.maximumScanLine.scanDoubling();
-  const uint32_t rowStep = crtc_.offset.raw * 2u;
-  const uint32_t lineCompare = crtc_.LineCompareLine();
-  const uint32_t panDots = PanDots();
-  uint32_t pan = panDots;
-  uint32_t rowAddress = crtc_.StartAddress() + crtc_.presetRowScan.bytePanning();
-  uint32_t rowScan = crtc_.presetRowScan.presetRowScan();
-  bool secondOfPair = false;
+  LineWalk walk(crtc_, attr_, PanDots());
 
   // A graphics line is a function of its start address, the row scan bits that stand in for
   // address bits and the pan alone, so a line that repeats the one above (the doubled lines of
   // the 200-line modes) is a copy of it. A text line also depends on the row scan.
-  const bool graphicsLines = drawLine != &Scanner::TextLine;
   bool haveLast = false;
   uint32_t lastAddress = 0;
   uint32_t lastPan = 0;
@@ -292,49 +431,36 @@ void Scanner::Run(Frame& frame) const {
 
   std::array<uint32_t, kMaxLineDots> dots;
   const auto width = static_cast<size_t>(frame.width);
-  for (int y = 0; y < frame.height; ++y) {
+  for (int y = 0; y < frame.height; walk.Next(static_cast<uint32_t>(y)), ++y) {
     uint32_t* out = &frame.rgba[static_cast<size_t>(y) * width];
-    const LineAddressing line = ForRowScan(rowScan);
-    if (graphicsLines && haveLast && rowAddress == lastAddress && pan == lastPan &&
-        line.keep == lastLine.keep && line.set == lastLine.set) {
-      std::memcpy(out, out - width, width * sizeof(uint32_t));
-    } else {
-      (this->*drawLine)(rowAddress, rowScan, dots.data());
-      const uint32_t* in = dots.data() + pan;
-      if (halved) {
-        for (uint32_t x = 0; x < lineDots; ++x)
-          out[2 * x] = out[2 * x + 1] = in[x];
-      } else {
-        std::memcpy(out, in, lineDots * sizeof(uint32_t));
+    const LineAddressing line = ForRowScan(walk.rowScan);
+    if (text) {
+      DecodeTextRow(walk.rowAddress, line);
+      if (walk.pan == 0 && !halved) {
+        // Without panning or doubled dots, a text line goes straight into the frame.
+        TextLine(walk.rowAddress, walk.rowScan, displayChars_, out);
+        continue;
       }
-      haveLast = true;
-      lastAddress = rowAddress;
-      lastPan = pan;
-      lastLine = line;
-    }
-
-    if (static_cast<uint32_t>(y) == lineCompare) {
-      // The split screen: the lines below show memory from address 0, unscrolled.
-      rowAddress = 0;
-      rowScan = 0;
-      secondOfPair = false;
-      if (attr_.modeControl.pixelPanningMode())
-        pan = 0;
+      // Panning brings in dots of the character clock past the last.
+      TextLine(walk.rowAddress, walk.rowScan, displayChars_ + 1, dots.data());
+    } else if (haveLast && walk.rowAddress == lastAddress && walk.pan == lastPan &&
+               line.keep == lastLine.keep && line.set == lastLine.set) {
+      std::memcpy(out, out - width, width * sizeof(uint32_t));
       continue;
-    }
-    if (doubleScan && !secondOfPair) {
-      secondOfPair = true;
-      continue;
-    }
-    secondOfPair = false;
-    // The row scan counter compares for equality, so a preset above the maximum runs on to 31
-    // and round before the row ends.
-    if (rowScan == maxScan) {
-      rowScan = 0;
-      rowAddress += rowStep;
     } else {
-      rowScan = (rowScan + 1) & 0x1Fu;
+      (this->*drawLine)(walk.rowAddress, walk.rowScan, dots.data());
     }
+    const uint32_t* in = dots.data() + walk.pan;
+    if (halved) {
+      for (uint32_t x = 0; x < lineDots; ++x)
+        out[2 * x] = out[2 * x + 1] = in[x];
+    } else {
+      std::memcpy(out, in, lineDots * sizeof(uint32_t));
+    }
+    haveLast = true;
+    lastAddress = walk.rowAddress;
+    lastPan = walk.pan;
+    lastLine = line;
   }
 }
 
@@ -342,6 +468,10 @@ void Scanner::Run(Frame& frame) const {
 
 void Vga::ScanOut(Frame& frame) const {
   Scanner(*this).Run(frame);
+}
+
+bool Vga::PhaseShows() const {
+  return Scanner(*this).PhaseShows();
 }
 
 }  // namespace zentil::machine
