@@ -42,8 +42,9 @@ class Host {
   virtual bool WantsFrame(uint64_t /*frameNumber*/) { return false; }
   virtual void PresentFrame(const Frame& /*frame*/) {}
 
-  // In wall-clock mode: block until the machine's clock `tick` is due in real time, delivering
-  // input meanwhile. Returns at once when that moment has passed.
+  // In wall-clock mode: block until the machine's clock `tick` is due in real time, and deliver
+  // the input that came meanwhile. Returns at once when that moment has passed. The machine asks
+  // before each retrace, and before every event while the speaker sounds.
   virtual void WaitUntil(Machine& /*machine*/, uint64_t /*tick*/) {}
 
   // The PC speaker: a square wave of `hz` while on.

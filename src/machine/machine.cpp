@@ -114,10 +114,26 @@ void Machine::Halt() {
   const uint64_t due = scheduler_.NextDue();
   if (due == kNever)
     return;
-  if (host_.Clock() == ClockMode::kWallClock)
-    host_.WaitUntil(*this, due);
+  WaitForRealTime(due);
   scheduler_.AdvanceTo(due);
   SlowSafePoint();
+}
+
+void Machine::Speaker(bool on, double hz) {
+  speakerOn_ = on;
+  host_.Speaker(on, hz);
+}
+
+void Machine::WaitForRealTime(uint64_t tick) {
+  // The host shows frames and plays the speaker, and frames are scanned out at retraces: on the
+  // wall clock the machine waits for real time before each retrace, and before every event while
+  // the speaker sounds. An event between two retraces still happens at its own tick of the
+  // machine's clock, and nothing of it shows before the next retrace; in real time it may come
+  // early, by less than a frame. A still picture then costs one wait a frame.
+  if (host_.Clock() != ClockMode::kWallClock)
+    return;
+  if (speakerOn_ || vga_ == nullptr || tick == vga_->NextRetraceTick())
+    host_.WaitUntil(*this, tick);
 }
 
 void Machine::Terminate(int exitCode) {
@@ -128,8 +144,7 @@ void Machine::Terminate(int exitCode) {
 
 void Machine::SlowSafePoint() {
   if (scheduler_.Now() >= scheduler_.NextDue()) {
-    if (host_.Clock() == ClockMode::kWallClock)
-      host_.WaitUntil(*this, scheduler_.NextDue());
+    WaitForRealTime(scheduler_.NextDue());
     scheduler_.RunDue();
   }
   DeliverInterrupts();

@@ -130,11 +130,16 @@ class Machine {
   Dos& dos() { return *dos_; }
   Xms& xms() { return *xms_; }
 
+  // The PC speaker, as the devices and the BIOS sound it: handed to the host.
+  void Speaker(bool on, double hz);
+
   // Raised by INT 21h function 4Ch: unwinds to the runner with `exitCode`.
   [[noreturn]] void Terminate(int exitCode);
 
  private:
   void SlowSafePoint();
+  // On the wall clock, lets the host wait until `tick` is due in real time where that matters.
+  void WaitForRealTime(uint64_t tick);
   void DeliverInterrupts();
   Handler* FindHandler(FarPtr target);
 
@@ -143,6 +148,7 @@ class Machine {
   Scheduler scheduler_;
   bool interruptFlag_ = true;
   bool interruptPending_ = false;
+  bool speakerOn_ = false;
 
   std::vector<uint8_t> ram_;  // conventional memory, 1 MB
   std::array<PortDevice*, 0x400> ports_{};

@@ -376,8 +376,8 @@ TEST(BiosKeyboardWait, HaltsWithTheHostAsleepUntilAKeyArrives) {
   pc.Int(0x16, r);
   EXPECT_EQ(r.ax, 0x1C0D);
   EXPECT_TRUE(host.pressed);
-  // At least a sleep towards every timer tick (18.2 per second) of the second it waited.
-  EXPECT_GE(host.waitsAhead, 18);
+  // A sleep towards every retrace (70 a second) of the second it waited.
+  EXPECT_GE(host.waitsAhead, 69);
 }
 
 TEST(BiosKeyboardTranslate, CombinationsWithoutKeystroke) {

@@ -226,6 +226,60 @@ TEST(VgaPollLoop, GivesTheReadsOfTheLoopReadByRead) {
   }
 }
 
+// A host on the wall clock that notes the ticks it is asked to wait for and the retraces.
+class PacedHost : public Host {
+ public:
+  ClockMode Clock() const override { return ClockMode::kWallClock; }
+  void OnRetrace(Machine& machine, uint64_t /*frameNumber*/) override {
+    retraces.push_back(machine.vga().RetraceStartTick());
+  }
+  // A halt asks once before it moves the clock and once as the event fires: one wait.
+  void WaitUntil(Machine& /*machine*/, uint64_t tick) override {
+    if (waits.empty() || waits.back() != tick)
+      waits.push_back(tick);
+  }
+  void Speaker(bool on, double /*hz*/) override { sounding = on; }
+
+  std::vector<uint64_t> retraces;
+  std::vector<uint64_t> waits;
+  bool sounding = false;
+};
+
+TEST(VgaRetracePacing, TheMachineWaitsForRealTimeBeforeEachRetraceAndThroughoutTheBell) {
+  PacedHost host;
+  MachineConfig c;
+  c.useMountTable = false;
+  Machine pc{c, host};
+  pc.Sti();
+  const auto runFor = [&](uint64_t ms) {
+    const uint64_t end = pc.Now() + TicksFromMilliseconds(ms);
+    while (pc.Now() < end)
+      pc.Halt();
+  };
+  // A still second: the timer ticks between the retraces come at their ticks without a wait.
+  runFor(1000);
+  EXPECT_GE(host.retraces.size(), 70u);
+  EXPECT_EQ(host.waits, host.retraces);
+
+  // While the bell sounds, every event is waited for: the timer ticks as well.
+  host.waits.clear();
+  host.retraces.clear();
+  Regs bell;
+  bell.ax = 0x0E07;
+  pc.Int(0x10, bell);
+  ASSERT_TRUE(host.sounding);
+  while (host.sounding)
+    pc.Halt();
+  size_t others = 0;
+  for (const uint64_t tick : host.waits) {
+    if (std::find(host.retraces.begin(), host.retraces.end(), tick) == host.retraces.end())
+      ++others;
+  }
+  EXPECT_GT(others, 0u);
+  for (const uint64_t tick : host.retraces)
+    EXPECT_NE(std::find(host.waits.begin(), host.waits.end(), tick), host.waits.end());
+}
+
 // A host that notes the retraces and takes every other frame.
 class RecordingHost : public Host {
  public:

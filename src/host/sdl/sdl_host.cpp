@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "host/headless/console.h"
 #include "host/headless/runner.h"
@@ -32,6 +33,9 @@ constexpr int kPictureHeight = 480;
 // How long the child that finds out the renderer may take; it starts SDL's video and OpenGL, which
 // on a software rasteriser compiles its first shaders.
 constexpr int kProbeTimeoutMs = 5000;
+
+// How often a machine that never gets ahead of real time looks for input.
+constexpr std::chrono::milliseconds kBusyPollInterval{2};
 
 // The BIOS keyboard flag for Num Lock in the shift flags at 0417h.
 constexpr uint8_t kNumLockFlag = 0x20;
@@ -215,24 +219,22 @@ void SdlHost::DropTextures() {
 void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
   if (stopping_)
     return;
+  Clock::time_point now = Clock::now();
+  const Clock::time_point due = pacer_.Due(tick, now);
+  // The machine's clock stands still while it waits, so whatever arrives meanwhile reaches the
+  // machine at the same tick whether it is taken at once or when the wait is over: the wait is a
+  // plain sleep, and input is taken after it. Asking the display for events costs system calls;
+  // a machine that is busy (on time or behind) asks every few milliseconds, not at every event.
+  if (due > now) {
+    std::this_thread::sleep_until(due);
+    now = Clock::now();
+  } else if (now - lastPoll_ < kBusyPollInterval) {
+    return;
+  }
+  lastPoll_ = now;
   SDL_Event event;
   while (SDL_PollEvent(&event))
     Handle(machine, event);
-
-  Clock::time_point now = Clock::now();
-  const Clock::time_point due = pacer_.Due(tick, now);
-  // Sleep in the event queue, so that keys and the close button are taken while waiting. Less
-  // than a millisecond early is close enough: the next wait is measured from the same base, so
-  // the error does not add up.
-  while (due - now >= std::chrono::milliseconds(1)) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
-      Handle(machine, event);
-      while (SDL_PollEvent(&event))
-        Handle(machine, event);
-    }
-    now = Clock::now();
-  }
   if (needsRedraw_ && ShowsFrameOf(machine))
     Draw();
 }

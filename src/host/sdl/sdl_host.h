@@ -85,6 +85,7 @@ class SdlHost final : public machine::Host {
   bool stopping_ = false;  // a second close is ending the run
 
   WallClockPacer pacer_;
+  WallClockPacer::Clock::time_point lastPoll_;  // when input was last looked for
 
   bool audioTried_ = false;
   uint32_t audioDevice_ = 0;  // 0: no sound

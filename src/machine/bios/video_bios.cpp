@@ -28,7 +28,7 @@ constexpr uint8_t kModeControlRegister = 0x10;
 }  // namespace
 
 VideoBios::VideoBios(Machine& machine) : machine_(machine) {
-  bellOff_.fire = [this] { machine_.host().Speaker(false, 0); };
+  bellOff_.fire = [this] { machine_.Speaker(false, 0); };
   machine_.Clock().Register(&bellOff_);
   machine_.WriteVector(0x10, machine_.RegisterHandler(0xF000, [this](Regs& r) { Service(r); }));
 

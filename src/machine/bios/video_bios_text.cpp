@@ -330,7 +330,7 @@ void VideoBios::Teletype(uint8_t character, uint8_t graphicsColour) {
 }
 
 void VideoBios::Bell() {
-  machine_.host().Speaker(true, kBellHz);
+  machine_.Speaker(true, kBellHz);
   machine_.Clock().Set(&bellOff_, machine_.Now() + kBellTicks);
 }
 

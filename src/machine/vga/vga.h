@@ -101,6 +101,8 @@ class Vga final : public PortDevice {
   // The timing in force for the current frame (taken from the registers at the last retrace).
   const VideoTiming& Timing() const { return timing_; }
   uint64_t RetraceStartTick() const { return retraceStartTick_; }
+  // The tick at which the next vertical retrace starts.
+  uint64_t NextRetraceTick() const { return nextRetraceTick_; }
   // Where the beam is now, as input status 1 reports it.
   BeamState Beam() const;
 
