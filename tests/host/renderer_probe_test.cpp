@@ -64,5 +64,33 @@ TEST(RendererProbe, NoAnswerWhenTheChildFailsOrTakesTooLong) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+TEST(RendererProbe, AskedWithoutWaitingTheChildAnswersWhileThisProcessGoesOn) {
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<RendererProbe> answering = RendererProbe::Start(&InitDummyVideo, 20000);
+  ASSERT_NE(answering, nullptr);
+  while (!answering->Done(50)) {
+  }
+  ASSERT_TRUE(answering->Answer().has_value());
+  EXPECT_EQ(answering->Answer()->driver, "software");
+  EXPECT_TRUE(answering->Done());  // and stays done
+
+  // A child that does not answer: asking costs nothing, its time runs out, and then there is
+  // no answer.
+  const Clock::time_point start = Clock::now();
+  std::unique_ptr<RendererProbe> hanging = RendererProbe::Start(&InitVideoThatHangs, 300);
+  ASSERT_NE(hanging, nullptr);
+  EXPECT_FALSE(hanging->Done());
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250));
+  while (!hanging->Done(1000)) {
+  }
+  EXPECT_EQ(hanging->Answer(), std::nullopt);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+
+  // One given up before its time is ended, not waited for.
+  const Clock::time_point again = Clock::now();
+  RendererProbe::Start(&InitVideoThatHangs, 60000).reset();
+  EXPECT_LT(Clock::now() - again, std::chrono::seconds(10));
+}
+
 }  // namespace
 }  // namespace zentil::host

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -84,57 +85,86 @@ namespace {
 
 }  // namespace
 
-std::optional<RendererDescription> ProbeRendererInChild(bool (*initVideo)(std::string&),
-                                                        int timeoutMs) {
+std::unique_ptr<RendererProbe> RendererProbe::Start(bool (*initVideo)(std::string&),
+                                                    int timeoutMs) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
-    return std::nullopt;
+    return nullptr;
   const pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
     close(fds[1]);
-    return std::nullopt;
+    return nullptr;
   }
   if (child == 0) {
     close(fds[0]);
     RunChild(fds[1], initVideo);
   }
   close(fds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  return std::unique_ptr<RendererProbe>(new RendererProbe(child, fds[0], deadline));
+}
 
+RendererProbe::~RendererProbe() {
+  if (!done_)
+    Finish(false);
+}
+
+bool RendererProbe::Done(int waitMs) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string answer;
-  bool ended = false;
-  while (!ended) {
+  if (done_)
+    return true;
+  const Clock::time_point until =
+      std::min(deadline_, Clock::now() + std::chrono::milliseconds(waitMs));
+  for (;;) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0)
-      break;
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
     if (ready < 0 && errno == EINTR)
       continue;
-    if (ready <= 0)
-      break;
-    char buffer[512];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
+    if (ready > 0) {
+      char buffer[512];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0) {
+        Finish(true);
+        return true;
+      }
+      received_.append(buffer, static_cast<size_t>(n));
       continue;
-    if (n <= 0) {
-      ended = true;
-    } else {
-      answer.append(buffer, static_cast<size_t>(n));
     }
+    // Nothing more to read now: the answer is still to come, or its time is up.
+    if (Clock::now() >= deadline_) {
+      Finish(false);
+      return true;
+    }
+    if (Clock::now() >= until)
+      return false;
   }
-  close(fds[0]);
+}
+
+void RendererProbe::Finish(bool ended) {
+  done_ = true;
+  close(fd_);
   if (!ended)
-    kill(child, SIGKILL);
+    kill(child_, SIGKILL);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    answer_ = DecodeDescription(received_);
+}
+
+std::optional<RendererDescription> ProbeRendererInChild(bool (*initVideo)(std::string&),
+                                                        int timeoutMs) {
+  std::unique_ptr<RendererProbe> probe = RendererProbe::Start(initVideo, timeoutMs);
+  if (probe == nullptr)
     return std::nullopt;
-  return DecodeDescription(answer);
+  while (!probe->Done(timeoutMs)) {
+  }
+  return probe->Answer();
 }
 
 }  // namespace zentil::host

@@ -34,6 +34,9 @@ constexpr int kPictureHeight = 480;
 // on a software rasteriser compiles its first shaders.
 constexpr int kProbeTimeoutMs = 5000;
 
+// The exit code of a run whose window cannot be drawn into, as of one that cannot open a window.
+constexpr int kExitNoPresenter = 1;
+
 // How often a machine that never gets ahead of real time looks for input.
 constexpr std::chrono::milliseconds kBusyPollInterval{2};
 
@@ -89,20 +92,26 @@ std::unique_ptr<SdlHost> SdlHost::Open(PresenterRequest request, std::string& er
 
 bool SdlHost::Create(PresenterRequest request, std::string& error) {
   // The choice for the user: where the renderer SDL gives is a software one, frames are drawn on
-  // the CPU. Which it is shows only once one is made, and a child process makes it.
-  Presenter presenter = request == PresenterRequest::kCpu ? Presenter::kCpu : Presenter::kGpu;
-  std::optional<RendererDescription> probed;
-  if (request == PresenterRequest::kAuto) {
-    probed = ProbeRendererInChild(&InitVideo, kProbeTimeoutMs);
-    if (probed)
-      presenter = ChoosePresenter(request, probed->Facts());
-  }
+  // the CPU. Which it is shows only once one is made, and a child process makes it. The child
+  // starts first and answers while the window opens and the machine starts; the window shows
+  // its first frame once the answer is in (within about the first hundred milliseconds).
+  if (request == PresenterRequest::kAuto)
+    probe_ = RendererProbe::Start(&InitVideo, kProbeTimeoutMs);
   if (!InitVideo(error) || !CreateWindow(error))
     return false;
+  if (probe_ != nullptr)
+    return true;
+  // Forced, or no child could be started.
+  const Presenter presenter = request == PresenterRequest::kCpu ? Presenter::kCpu : Presenter::kGpu;
+  return SetUpPresenter(request, presenter, request != PresenterRequest::kAuto, error);
+}
+
+bool SdlHost::SetUpPresenter(PresenterRequest request, Presenter presenter, bool known,
+                             std::string& error) {
   if (presenter == Presenter::kGpu) {
     if (!CreateRenderer(error))
       return false;
-    if (request != PresenterRequest::kAuto || probed)
+    if (known)
       return true;
     // No answer from the child: the renderer made here says what it is. A software rasteriser's
     // threads stay, idle, but the frames no longer go through them.
@@ -122,6 +131,26 @@ bool SdlHost::Create(PresenterRequest request, std::string& error) {
                  why.c_str());
   }
   return CreateRenderer(error);
+}
+
+bool SdlHost::PresenterReady() {
+  if (probe_ == nullptr)
+    return true;
+  if (!probe_->Done())
+    return false;
+  const std::optional<RendererDescription> probed = probe_->Answer();
+  probe_.reset();
+  const Presenter presenter =
+      probed ? ChoosePresenter(PresenterRequest::kAuto, probed->Facts()) : Presenter::kGpu;
+  std::string error;
+  if (!SetUpPresenter(PresenterRequest::kAuto, presenter, probed.has_value(), error)) {
+    // The window is open, but nothing can draw into it: the run ends as one that cannot open a
+    // window does.
+    std::fprintf(stderr, "zentil: cannot draw into the window: %s\n", error.c_str());
+    stopping_ = true;
+    throw HostStop{kExitNoPresenter};
+  }
+  return true;
 }
 
 bool SdlHost::CreateWindow(std::string& error) {
@@ -235,7 +264,7 @@ void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
   SDL_Event event;
   while (SDL_PollEvent(&event))
     Handle(machine, event);
-  if (needsRedraw_ && ShowsFrameOf(machine))
+  if (needsRedraw_ && ShowsFrameOf(machine) && PresenterReady())
     Draw();
 }
 
@@ -378,6 +407,11 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
   shownVersion_ = frame.version;
   shownWidth_ = frame.width;
   shownHeight_ = frame.height;
+  if (!PresenterReady()) {
+    // Drawn once the presenter is known, at a wait.
+    needsRedraw_ = true;
+    return;
+  }
   Draw();
 }
 

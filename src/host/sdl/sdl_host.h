@@ -11,6 +11,7 @@
 #include "host/sdl/cpu_presenter.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter_choice.h"
+#include "host/sdl/renderer_probe.h"
 #include "host/sdl/square_wave.h"
 #include "machine/host.h"
 
@@ -45,6 +46,13 @@ class SdlHost final : public machine::Host {
   bool Create(PresenterRequest request, std::string& error);
   bool CreateWindow(std::string& error);
   bool CreateRenderer(std::string& error);
+  // Makes the presenter: `presenter` as chosen, where `known` says the choice rests on what the
+  // renderer is (asked for, or found out by the child); otherwise a renderer made here tells.
+  bool SetUpPresenter(PresenterRequest request, Presenter presenter, bool known,
+                      std::string& error);
+  // Whether frames can be drawn: false while the child that finds out the renderer is still at
+  // work; once it has answered, the presenter is made.
+  bool PresenterReady();
   void Handle(machine::Machine& machine, const SDL_Event& event);
   void HandleKey(machine::Machine& machine, const SDL_Event& event);
   void ReleaseAllKeys(machine::Machine& machine);
@@ -56,6 +64,7 @@ class SdlHost final : public machine::Host {
   void OpenAudio();
   static void AudioCallback(void* self, uint8_t* stream, int bytes);
 
+  std::unique_ptr<RendererProbe> probe_;  // the child finding out the renderer, until it answers
   SDL_Window* window_ = nullptr;
   std::unique_ptr<CpuPresenter> cpu_;  // set when frames go through the CPU path
   SDL_Renderer* renderer_ = nullptr;
