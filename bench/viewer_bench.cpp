@@ -26,6 +26,9 @@ constexpr size_t kDocumentBytes = 750 * 1024;
 
 // A real piece of that size from the shared corpus, where it is present.
 const std::filesystem::path kCorpusPiece = "/work/shared/corpus/BLOCKTRO/WE-ACIDT.ANS";
+// The densest real piece of the corpus: 939 KB of cells, colours and cursor moves, two bytes in
+// three of them in control sequences.
+const std::filesystem::path kDensestPiece = "/work/shared/corpus/ANSLVJS/BLOCKTRO.ANS";
 // A door screen of the corpus that writes the last cell of each row by going back up to it:
 // every row change takes up the canvas row the cursor comes back to.
 const std::filesystem::path kPieceThatGoesBack = "/work/shared/corpus/SBBS/BATTLE3.ANS";
@@ -101,6 +104,12 @@ void BM_InterpretACorpusPieceIntoTheTextLayout(benchmark::State& state) {
   bench.Run(state, {0, 0, 0, 0});
 }
 BENCHMARK(BM_InterpretACorpusPieceIntoTheTextLayout)->Unit(benchmark::kMillisecond);
+
+void BM_InterpretTheDensestCorpusPieceIntoTheTextLayout(benchmark::State& state) {
+  LoaderBench bench(kDensestPiece);
+  bench.Run(state, {0, 0, 0, 0});
+}
+BENCHMARK(BM_InterpretTheDensestCorpusPieceIntoTheTextLayout)->Unit(benchmark::kMillisecond);
 
 void BM_InterpretAPieceThatGoesBackToItsRowsIntoTheTextLayout(benchmark::State& state) {
   LoaderBench bench(kPieceThatGoesBack);

@@ -5,7 +5,11 @@
 //
 // Each input is loaded twice: into a block that every input before it has written, as a view's
 // block serves each of its restarts, and into a fresh one. The rows to be shown must come out
-// the same in both, since every byte the loading does not write must read as zero.
+// the same in both, since every byte the loading does not write must read as zero. A text file
+// is loaded once more with carriage returns in front of it, which change nothing it shows but
+// move its bytes to other places in the reader's blocks: the loading loop's runs straight from
+// the buffer must give what the byte-by-byte way gives where a sequence or a run crosses a
+// block.
 // The first input byte steers the harness: bits 0-1 the display kind (and so the layout), bits
 // 2-3 the text mode, bit 4 BIN pairs, bits 5-7 the width. The rest is the file.
 #include <algorithm>
@@ -76,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ViewRecord& v = View;
   const int32_t column = savedColumn;
   const int32_t row = savedRow;
-  const auto pass = [&](uint16_t handle, uint64_t dirtyEnd) {
+  const auto pass = [&](uint16_t handle, uint64_t dirtyEnd, const char* name = "FUZZ.ANS") {
     savedColumn = column;
     savedRow = row;
     v.canvas.handle = handle;
@@ -84,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.canvas.width = kWidths[steer >> 5];
     v.blockBytes = uint64_t{kBlockKb} * 1024;
     v.dirtyEnd = dirtyEnd;
-    Check(StartPass("FUZZ.ANS", view));
+    Check(StartPass(name, view));
     for (int i = 16; i < 256; ++i)
       WriteDacEntry(static_cast<uint8_t>(i), 0, 0, 0);
     ReadRegisterCopy();
@@ -106,7 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(xmsError == 0);
   pass(fresh, 0);
   const std::vector<uint8_t> expected = shown(fresh);
+  const CursorState cursor = v.cursor;
   XmsFree(fresh);
+  // (The first byte of a file is interpreted even when it is the last; from the second byte on,
+  // the last one is pending. The prefix keeps that so only for files of two bytes and more.)
+  if (view.isBinary == 0 && size >= 3) {
+    {
+      std::ofstream out(fixture.folder / "SHIFTED.ANS", std::ios::binary | std::ios::trunc);
+      out << std::string(1 + (size + steer) % 17 + (steer & 1) * 1990, '\r');
+      out.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+    }
+    uint16_t shifted = 0;
+    XmsAllocate(kBlockKb, shifted);
+    Check(xmsError == 0);
+    pass(shifted, 0, "SHIFTED.ANS");
+    Check(shown(shifted) == expected);
+    Check(v.cursor.column == cursor.column && v.cursor.row == cursor.row);
+    XmsFree(shifted);
+  }
   pass(fixture.handle, fixture.dirtyEnd);
   fixture.dirtyEnd = v.dirtyEnd;
   Check(shown(fixture.handle) == expected);

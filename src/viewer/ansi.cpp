@@ -1,6 +1,8 @@
 #include "viewer/ansi.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "state/settings.h"
 #include "viewer/renderer.h"
@@ -32,58 +34,57 @@ uint8_t CountOf(const ControlSequence& s) {
   return static_cast<uint8_t>(s.params[0]);
 }
 
-void BoldRule(Rendition& r) {
-  if (r.foreground < 8 && r.boldOn == 1)
-    r.foreground = static_cast<uint8_t>(r.foreground + 8);
+// What one SGR parameter does, as masks, so that a sequence of them is applied without a branch
+// for each kind of parameter (art changes colours with nearly every cell). Each of the four
+// values is kept (mask FFh) or replaced (mask 0 and the new value); then the bold rule (a
+// foreground below 8 gets 8 more while bold is on) and the blink rule (the same for the
+// background while blink is on) apply where the parameter calls for them.
+struct SgrEffect {
+  uint8_t keepForeground = 0xFF;
+  uint8_t foreground = 0;
+  uint8_t keepBackground = 0xFF;
+  uint8_t background = 0;
+  uint8_t keepBold = 0xFF;
+  uint8_t bold = 0;
+  uint8_t keepBlink = 0xFF;
+  uint8_t blink = 0;
+  uint8_t boldRule = 0;   // 8: the bold rule applies
+  uint8_t blinkRule = 0;  // 8: the blink rule applies
+};
+
+// Parameters 0..47; any other does nothing.
+constexpr size_t kSgrParameters = 48;
+
+constexpr std::array<SgrEffect, kSgrParameters + 1> MakeSgrEffects() {
+  std::array<SgrEffect, kSgrParameters + 1> t{};
+  t[0] = {0, 7, 0, 0, 0, 0, 0, 0, 0, 0};  // everything back to light grey on black
+  t[1] = {0xFF, 0, 0xFF, 0, 0, 1, 0xFF, 0, 8, 0};
+  t[4] = {0, 1, 0xFF, 0, 0xFF, 0, 0xFF, 0, 8, 8};  // underline shows as blue
+  t[5] = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 1, 0, 8};
+  t[7] = {0, 0, 0, 7, 0xFF, 0, 0xFF, 0, 8, 8};  // black on white, not an exchange of the colours
+  t[8] = {0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 8, 8};
+  for (uint8_t k = 0; k < 8; ++k) {
+    t[30 + k] = {0, AnsiToPcColour[k], 0xFF, 0, 0xFF, 0, 0xFF, 0, 8, 0};
+    t[40 + k] = {0xFF, 0, 0, AnsiToPcColour[k], 0xFF, 0, 0xFF, 0, 0, 8};
+  }
+  return t;
 }
 
-void BlinkRule(Rendition& r) {
-  if (r.background < 8 && r.blinkOn == 1)
-    r.background = static_cast<uint8_t>(r.background + 8);
-}
+constexpr std::array<SgrEffect, kSgrParameters + 1> kSgrEffects = MakeSgrEffects();
 
 // SGR's effect on the colours and the two flags, parameter by parameter.
 inline Rendition Rendered(Rendition r, const ControlSequence& sequence) {
   for (uint8_t i = 0; i < sequence.count; ++i) {
-    const int p = sequence.params[i];
-    if (p >= 30 && p <= 37) {
-      r.foreground = static_cast<uint8_t>(AnsiToPcColour[p - 30] + (r.boldOn == 1 ? 8 : 0));
-    } else if (p >= 40 && p <= 47) {
-      r.background = static_cast<uint8_t>(AnsiToPcColour[p - 40] + (r.blinkOn == 1 ? 8 : 0));
-    } else {
-      switch (p) {
-        case 0:
-          r = Rendition{};
-          break;
-        case 1:
-          r.boldOn = 1;
-          BoldRule(r);
-          break;
-        case 4:  // underline shows as blue
-          r.foreground = 1;
-          BoldRule(r);
-          BlinkRule(r);
-          break;
-        case 5:
-          r.blinkOn = 1;
-          BlinkRule(r);
-          break;
-        case 7:  // black on white, not an exchange of the current colours
-          r.foreground = 0;
-          r.background = 7;
-          BoldRule(r);
-          BlinkRule(r);
-          break;
-        case 8:
-          r.foreground = 0;
-          r.background = 0;
-          BoldRule(r);
-          BlinkRule(r);
-          break;
-        default:
-          break;
-      }
-    }
+    const auto p = static_cast<uint16_t>(sequence.params[i]);
+    const SgrEffect& e = kSgrEffects[std::min<size_t>(p, kSgrParameters)];
+    r.foreground = static_cast<uint8_t>((r.foreground & e.keepForeground) | e.foreground);
+    r.background = static_cast<uint8_t>((r.background & e.keepBackground) | e.background);
+    r.boldOn = static_cast<uint8_t>((r.boldOn & e.keepBold) | e.bold);
+    r.blinkOn = static_cast<uint8_t>((r.blinkOn & e.keepBlink) | e.blink);
+    r.foreground =
+        static_cast<uint8_t>(r.foreground + ((r.foreground < 8 && r.boldOn == 1) ? e.boldRule : 0));
+    r.background = static_cast<uint8_t>(r.background +
+                                        ((r.background < 8 && r.blinkOn == 1) ? e.blinkRule : 0));
   }
   return r;
 }
@@ -101,8 +102,7 @@ void SGR(const ControlSequence& s) {
 
 // Carries out the sequence that `final` ends. Finals are compared case-sensitively; any other
 // final is consumed and ignored.
-void DispatchControlSequence(uint8_t final) {
-  const ControlSequence& s = ansiParser.sequence;
+void DispatchControlSequence(const ControlSequence& s, uint8_t final) {
   if (final == 'm') [[likely]] {  // SGR - ECMA-48 8.3.117: most sequences of drawn art
     SGR(s);
     return;
@@ -227,7 +227,7 @@ bool ControlSequenceRun(SequenceBytes& in, uint8_t b) {
       s.params[s.count - 1u] = static_cast<int16_t>(value);
     if (b != ';') {
       ansiParser.state = AnsiState::kGround;
-      DispatchControlSequence(b);
+      DispatchControlSequence(s, b);
       return true;
     }
     if (s.count < s.params.size())
@@ -239,9 +239,208 @@ bool ControlSequenceRun(SequenceBytes& in, uint8_t b) {
   }
 }
 
+// --- Control sequences read straight from the reader's buffer ---------------------------------
+
+// Art repeats a few control sequences thousands of times ("ESC[37m", "ESC[0;1;34m", "ESC[8C"),
+// so the parameters of each sequence met are kept, keyed by the sequence's bytes: a sequence seen
+// before is carried out without its digits being read one by one.
+struct KnownSequence {
+  uint64_t low = 0;  // the bytes after "[", final byte included, zero beyond it
+  uint64_t high = 0;
+  ControlSequence sequence;
+  uint8_t final = 0;  // 0: nothing kept here (a sequence that ends in a NUL is read each time)
+  uint32_t id = 0;    // which sequence the slot holds, for the renditions kept of it
+};
+
+constexpr size_t kKnownSequences = 1024;
+std::array<KnownSequence, kKnownSequences> knownSequences;
+uint32_t lastSequenceId = 0;
+
+// And an SGR sequence's effect from each rendition it was met in: most of what a drawing does
+// between its cells.
+struct KnownRendition {
+  uint32_t sequenceId = 0;  // 0: nothing kept here
+  uint32_t from = 0;        // PackedRendition before and after
+  uint32_t to = 0;
+};
+
+constexpr size_t kKnownRenditions = 4096;
+std::array<KnownRendition, kKnownRenditions> knownRenditions;
+
+uint32_t PackedRendition(uint8_t foreground, uint8_t background, uint8_t boldOn, uint8_t blinkOn) {
+  return foreground | uint32_t{background} << 8 | uint32_t{boldOn} << 16 | uint32_t{blinkOn} << 24;
+}
+
+// The sequences kept are those whose bytes after "[" (parameters and final) number at most 15,
+// read as two words of eight.
+constexpr uint32_t kKnownSequenceBytes = 16;
+
+constexpr uint64_t kBytes01 = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// Eight bytes as a word whose lowest byte is the first, whatever the host's byte order.
+uint64_t Word(const uint8_t* bytes) {
+  uint64_t w = 0;
+  std::memcpy(&w, bytes, sizeof w);
+  if constexpr (std::endian::native == std::endian::big)
+    w = __builtin_bswap64(w);
+  return w;
+}
+
+// Bit 7 of each byte of `w` set where the byte is not a parameter byte (a digit or ";"): the
+// first such byte ends the sequence. Worked on all eight bytes at once, without a carry between
+// them.
+uint64_t NotParameterBytes(uint64_t w) {
+  const uint64_t x = w ^ (0x30 * kBytes01);  // digits 00h-09h, ":" 0Ah, ";" 0Bh
+  const uint64_t above = (((x & ~kHighBits) + (0x74 * kBytes01)) | x) & kHighBits;  // 0Ch and up
+  const uint64_t y = x ^ (0x0A * kBytes01);
+  const uint64_t colon = ~((((y & ~kHighBits) + (0x7F * kBytes01)) | y)) & kHighBits;
+  return above | colon;
+}
+
+// The first `count` bytes of `w` (0..8), the rest zero. (Shifted in two halves, so that eight
+// bytes shift the one out and leave all ones.)
+uint64_t FirstBytes(uint64_t w, uint32_t count) {
+  return w & (((uint64_t{1} << (4 * count)) << (4 * count)) - 1);
+}
+
+// Reads the parameters of the control sequence in bytes[0..] (after "["), as the byte-by-byte
+// parser does, up to its final byte, which it returns; `length` is where that byte is.
+uint8_t ReadParameters(const uint8_t* bytes, uint32_t length, ControlSequence& s) {
+  s = ControlSequence{};
+  uint32_t i = 0;
+  for (;;) {
+    uint16_t value = 0;
+    while (i < length && bytes[i] >= '0' && bytes[i] <= '9') {
+      value = static_cast<uint16_t>(value * 10u + (bytes[i] - '0'));
+      ++i;
+    }
+    if (!s.overflow)
+      s.params[s.count - 1u] = static_cast<int16_t>(value);
+    if (i >= length)
+      return bytes[length];
+    // A ";": the next parameter.
+    if (s.count < s.params.size())
+      ++s.count;
+    else
+      s.overflow = true;  // further parameters are ignored
+    ++i;
+  }
+}
+
+// Where the control sequence whose "[" is at `bracket` of the reader's buffer ends, and what it
+// is: its parameter bytes number `length`, its final byte follows them.
+struct SequenceSpot {
+  enum class Kind : uint8_t {
+    kKnown,       // `known` holds it
+    kLong,        // in the buffer whole, but too long to be kept
+    kIncomplete,  // its final byte is not in the buffer yet
+  };
+  Kind kind = Kind::kIncomplete;
+  uint32_t length = 0;
+  KnownSequence* known = nullptr;
+};
+
+[[gnu::always_inline]] inline SequenceSpot LocateSequence(const FileReader& reader,
+                                                          uint32_t bracket) {
+  const uint8_t* const body = reader.buffer.data() + bracket + 1;
+  // Bytes of the buffer past `available` are left from before: a final byte found there is not
+  // one of this file.
+  const uint32_t end = reader.available;
+  SequenceSpot spot;
+  if (bracket + 1 + kKnownSequenceBytes <= kReaderBufferBytes) {
+    const uint64_t w0 = Word(body);
+    const uint64_t w1 = Word(body + 8);
+    const uint64_t ends0 = NotParameterBytes(w0);
+    if (ends0 != 0) [[likely]] {
+      spot.length = static_cast<uint32_t>(std::countr_zero(ends0)) / 8;
+    } else {
+      const uint64_t ends1 = NotParameterBytes(w1);
+      spot.length =
+          ends1 != 0 ? 8 + static_cast<uint32_t>(std::countr_zero(ends1)) / 8 : kKnownSequenceBytes;
+    }
+    if (spot.length < kKnownSequenceBytes) {
+      if (bracket + 1 + spot.length >= end)
+        return spot;
+      const uint64_t low = FirstBytes(w0, std::min(spot.length + 1, 8u));
+      const uint64_t high = FirstBytes(w1, spot.length + 1 > 8 ? spot.length + 1 - 8 : 0);
+      const size_t slot = ((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 54 &
+                          (kKnownSequences - 1);
+      KnownSequence& known = knownSequences[slot];
+      if (known.final == 0 || known.low != low || known.high != high) {
+        known.final = ReadParameters(body, spot.length, known.sequence);
+        known.low = low;
+        known.high = high;
+        if (++lastSequenceId == 0) {
+          // After four thousand million sequences met: no rendition kept may outlive its id.
+          knownRenditions.fill(KnownRendition{});
+          lastSequenceId = 1;
+        }
+        known.id = lastSequenceId;
+      }
+      spot.kind = SequenceSpot::Kind::kKnown;
+      spot.known = &known;
+      return spot;
+    }
+  }
+  // Too long to be kept, or too near the end of the buffer to be read as words: byte by byte.
+  spot.length = 0;
+  while (bracket + 1 + spot.length < end &&
+         ((body[spot.length] >= '0' && body[spot.length] <= '9') || body[spot.length] == ';')) {
+    ++spot.length;
+  }
+  if (bracket + 1 + spot.length < end)
+    spot.kind = SequenceSpot::Kind::kLong;
+  return spot;
+}
+
+// The rendition after SGR sequence `known` from rendition `from` (both PackedRendition).
+[[gnu::always_inline]] inline uint32_t RenditionAfter(const KnownSequence& known, uint32_t from) {
+  const size_t slot = (known.id * 0x9E3779B1u ^ from * 0x85EBCA77u) >> 20 & (kKnownRenditions - 1);
+  KnownRendition& kept = knownRenditions[slot];
+  if (kept.sequenceId != known.id || kept.from != from) {
+    const Rendition r =
+        Rendered({static_cast<uint8_t>(from), static_cast<uint8_t>(from >> 8),
+                  static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 24)},
+                 known.sequence);
+    kept = {known.id, from, PackedRendition(r.foreground, r.background, r.boldOn, r.blinkOn)};
+  }
+  return kept.to;
+}
+
+// The control sequence after an ESC taken by the loop, when the whole of it, "[" to the final
+// byte, lies in the reader's buffer: carried out as the byte-by-byte parser would. False, having
+// taken nothing, when it does not lie there whole (or the byte after the ESC is not "["); the
+// byte-by-byte parser then takes it.
+bool BufferedControlSequence() {
+  FileReader& reader = View.reader;
+  const uint32_t i = reader.index;
+  if (i >= reader.available || reader.buffer[i] != '[')
+    return false;
+  const SequenceSpot spot = LocateSequence(reader, i);
+  switch (spot.kind) {
+    case SequenceSpot::Kind::kIncomplete:
+      return false;
+    case SequenceSpot::Kind::kLong: {
+      ControlSequence& s = ansiParser.sequence;
+      const uint8_t final = ReadParameters(&reader.buffer[i + 1], spot.length, s);
+      reader.index = i + 2 + spot.length;
+      DispatchControlSequence(s, final);
+      return true;
+    }
+    case SequenceSpot::Kind::kKnown:
+      break;
+  }
+  reader.index = i + 2 + spot.length;
+  DispatchControlSequence(spot.known->sequence, spot.known->final);
+  return true;
+}
+
 }  // namespace
 
 void InterpretControlByte(uint8_t ch) {
+  if (ch == kEsc && BufferedControlSequence()) [[likely]]
+    return;
   GroundByte(ch);
   if (ansiParser.state == AnsiState::kGround)
     return;
@@ -261,33 +460,144 @@ void InterpretControlByte(uint8_t ch) {
   }
 }
 
-void InterpretShownRun() {
+namespace {
+
+// InterpretShownRun for one kind of layout: the text layout's cells are written here, the
+// graphics layouts' by the renderer.
+template <CanvasLayout kLayout>
+void ShownRun() {
   ViewRecord& v = View;
-  if (v.canvas.layout != CanvasLayout::textLayout || v.cursor.row != v.rowBuffer.bufferedRow)
-    return;
   FileReader& reader = v.reader;
-  // A byte at this index or later is the file's last, or lies past it.
+  CursorState& c = v.cursor;
+  // A byte at this index or later is the file's last, or lies past it: the loop keeps it
+  // pending. The bytes of a control sequence that starts before it may reach it.
   const int32_t last = reader.fileSize - reader.bufferStart - 1;
   const uint32_t end = std::min(reader.available, static_cast<uint32_t>(std::max(last, 0)));
   // The cell at the last column wraps the line: the ordinary way takes it.
   const int32_t lastColumn = v.canvas.width - 1;
-  const auto attribute = static_cast<uint8_t>(v.cursor.foreground + 16 * v.cursor.background);
   const uint8_t* bytes = reader.buffer.data();
   uint8_t* row = v.rowBuffer.bytes.data();
-  uint32_t i = reader.index;
-  int32_t column = v.cursor.column;
   constexpr uint32_t kNotShown = kControlBytes | (1u << 26);
-  while (i < end && column < lastColumn) {
-    const uint8_t b = bytes[i];
-    if (b < 32 && ((kNotShown >> b) & 1) != 0)
+  uint32_t i = reader.index;
+  // The rendition and the column are kept here while the run lasts, and put back where the
+  // actions read them before anything else is carried out, and at the end.
+  uint32_t rendition =
+      PackedRendition(c.foreground, c.background, Settings.boldOn, Settings.blinkOn);
+  int32_t column = c.column;
+  const auto putBack = [&] {
+    c.foreground = static_cast<uint8_t>(rendition);
+    c.background = static_cast<uint8_t>(rendition >> 8);
+    Settings.boldOn = static_cast<uint8_t>(rendition >> 16);
+    Settings.blinkOn = static_cast<uint8_t>(rendition >> 24);
+    c.column = column;
+  };
+  const auto takeBack = [&] {
+    rendition = PackedRendition(c.foreground, c.background, Settings.boldOn, Settings.blinkOn);
+    column = c.column;
+  };
+  for (;;) {
+    if (c.row == v.rowBuffer.bufferedRow) {
+      const auto attribute = static_cast<uint8_t>(rendition + 16 * (rendition >> 8));
+      while (i < end && column < lastColumn) {
+        const uint8_t b = bytes[i];
+        if (b < 32 && ((kNotShown >> b) & 1) != 0)
+          break;
+        if constexpr (kLayout == CanvasLayout::textLayout) {
+          row[2 * column] = b;
+          row[2 * column + 1] = attribute;
+        } else {
+          c.column = column;
+          c.foreground = static_cast<uint8_t>(rendition);
+          c.background = static_cast<uint8_t>(rendition >> 8);
+          PlaceGraphicsCell(b);
+          // The "Text" palette of the pixel layout draws in light grey on black from here on.
+          rendition = (rendition & 0xFFFF0000u) | PackedRendition(c.foreground, c.background, 0, 0);
+        }
+        ++column;
+        ++i;
+      }
+    }
+    if (i >= end)
       break;
-    row[2 * column] = b;
-    row[2 * column + 1] = attribute;
-    ++column;
-    ++i;
+    const uint8_t b = bytes[i];
+    if (b >= 32 || ((kNotShown >> b) & 1) == 0) {
+      // A cell the run did not place: at the last column, which wraps the line (the ordinary
+      // way), or on another row than the buffered one, which takes that row up first.
+      if (column >= lastColumn)
+        break;
+      putBack();
+      ChangeBufferedRow();
+      continue;
+    }
+    if (b == kCarriageReturn) {
+      column = 0;
+      ++i;
+      continue;
+    }
+    if (b == kLineFeed) {
+      column = 0;
+      putBack();
+      AdvanceLines(1);
+      ZeroRowStart();
+      ++i;
+      continue;
+    }
+    if (b == kTab) {
+      column = std::min((column / kTabStop + 1) * kTabStop, kCursorLimit);
+      ++i;
+      continue;
+    }
+    // A control sequence that lies in the buffer whole is carried out here; anything else (the
+    // end-of-file mark, an ESC before anything but "[", a sequence that runs on into the next
+    // block) goes the ordinary way.
+    if (b != kEsc || i + 1 >= reader.available || bytes[i + 1] != '[')
+      break;
+    const SequenceSpot spot = LocateSequence(reader, i + 1);
+    if (spot.kind == SequenceSpot::Kind::kIncomplete)
+      break;
+    if (spot.kind == SequenceSpot::Kind::kLong) {
+      ControlSequence& s = ansiParser.sequence;
+      const uint8_t final = ReadParameters(bytes + i + 2, spot.length, s);
+      i += 3 + spot.length;
+      putBack();
+      reader.index = i;
+      DispatchControlSequence(s, final);
+      takeBack();
+      continue;
+    }
+    const KnownSequence& known = *spot.known;
+    i += 3 + spot.length;
+    if (known.final == 'm') [[likely]] {
+      rendition = RenditionAfter(known, rendition);
+      continue;
+    }
+    if (known.final == 'C') {
+      column = std::min(column + MoveCount(CountOf(known.sequence)), kCursorLimit);
+      continue;
+    }
+    putBack();
+    reader.index = i;
+    DispatchControlSequence(known.sequence, known.final);
+    takeBack();
   }
+  putBack();
   reader.index = i;
-  v.cursor.column = column;
+}
+
+}  // namespace
+
+void InterpretShownRun() {
+  switch (View.canvas.layout) {
+    case CanvasLayout::textLayout:
+      ShownRun<CanvasLayout::textLayout>();
+      break;
+    case CanvasLayout::blockLayout:
+      ShownRun<CanvasLayout::blockLayout>();
+      break;
+    case CanvasLayout::pixelLayout:
+      ShownRun<CanvasLayout::pixelLayout>();
+      break;
+  }
 }
 
 Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence) {

@@ -56,10 +56,11 @@ inline void InterpretByte(uint8_t ch) {
     InterpretControlByte(ch);
 }
 
-// The loading loop's fast way through text: in the text layout, interprets the bytes that follow
-// in the reader's buffer for as long as each one would simply be placed as a cell without a wrap
-// or a row change, and the file's last byte, which the loop keeps pending, is not reached. Leaves
-// everything as InterpretByte would have for each of them.
+// The loading loop's fast way through text: interprets the bytes that follow in the reader's
+// buffer for as long as each one is a cell placed without a wrap, a carriage return, line feed
+// or tab, or a control sequence that lies in the buffer whole, and the file's last byte, which
+// the loop keeps pending, is not reached. Leaves everything as InterpretByte would have for each
+// of them.
 void InterpretShownRun();
 
 // --- Graphic rendition, decided apart from the cursor -----------------------------------------

@@ -1,6 +1,7 @@
 #include "viewer/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -10,7 +11,10 @@
 namespace zentil {
 
 const std::array<uint8_t, kBlankBlockBytes> blankBlock{};
-DacTable registerCopy{};
+namespace {
+DacTable registers{};
+}  // namespace
+const DacTable& registerCopy = registers;
 const Font* blockFont = &ViewerFont;
 ViewRecord View;
 
@@ -109,10 +113,13 @@ constexpr DacColour Unpack(PackedColour p) {
   return {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16)};
 }
 
+// `registerCopy` with each register as one PackedColour, kept with it: what the cells compare
+// and mix.
+std::array<PackedColour, 256> registerColours{};
+
 // The colour registers hold 6-bit components.
 PackedColour RegisterColour(unsigned index) {
-  const uint8_t* e = &registerCopy[index * 3u];
-  return (e[0] | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16) & 0x3F3F3F;
+  return registerColours[index & 0xFF];
 }
 
 // (bShare × B + fShare × F) div (bShare + fShare), component by component, for shares adding up
@@ -130,7 +137,8 @@ struct PackedBlend {
   bool ownLower = false;
 };
 
-PackedBlend Blend(uint8_t ch, PackedColour f, PackedColour b, bool rows25) {
+[[gnu::always_inline]] inline PackedBlend Blend(uint8_t ch, PackedColour f, PackedColour b,
+                                                bool rows25) {
   PackedBlend blend;
   switch (ch) {
     case 0:
@@ -168,56 +176,53 @@ PackedBlend Blend(uint8_t ch, PackedColour f, PackedColour b, bool rows25) {
   return blend;
 }
 
-// The last upper register found, and the allocation count when it was found: while no register
-// has been allocated since, the same colour gives the same register, so runs of cells in one
-// blend skip the search.
-struct UpperMemo {
-  bool valid = false;
-  PackedColour colour = 0;
+// Registers found or allocated, by colour: the register the full search found for the colour
+// (the first of 0 .. nextPaletteIndex − 1 holding it). An entry holds while its register still
+// holds the colour and lies below nextPaletteIndex: registers are written only by allocation,
+// and a colour is allocated only where no register below nextPaletteIndex holds it, so no lower
+// register comes to hold it meanwhile. Art changes blends with nearly every run of cells.
+struct FoundRegister {
+  PackedColour colour = ~PackedColour{0};  // no colour
   uint8_t reg = 0;
-  uint8_t nextIndex = 0;
-  uint32_t allocations = 0;
 };
-UpperMemo memo;
-uint32_t allocations = 0;
+constexpr size_t kFoundRegisters = 1024;
+std::array<FoundRegister, kFoundRegisters> foundRegisters;
+
+FoundRegister& FoundRegisterOf(PackedColour u) {
+  return foundRegisters[(u * 0x9E3779B1u) >> 22];
+}
 
 uint8_t FindOrAllocateUpper(PackedColour u) {
-  if (memo.valid && memo.allocations == allocations &&
-      memo.nextIndex == Settings.nextPaletteIndex && memo.colour == u) {
-    return memo.reg;
-  }
-  uint8_t reg = 0;
+  FoundRegister& found = FoundRegisterOf(u);
   const unsigned searched = Settings.nextPaletteIndex;
-  // Each entry is compared as one word of four bytes: its three components, and the next
-  // entry's first byte, masked off. Register 255 is never searched, so no word reaches past the
-  // table.
-  const DacColour c = Unpack(u);
-  const std::array<uint8_t, 4> keyBytes{c.red, c.green, c.blue, 0};
-  const std::array<uint8_t, 4> maskBytes{0xFF, 0xFF, 0xFF, 0};
-  uint32_t key = 0;
-  uint32_t mask = 0;
-  std::memcpy(&key, keyBytes.data(), sizeof key);
-  std::memcpy(&mask, maskBytes.data(), sizeof mask);
-  unsigned i = 0;
+  unsigned i = searched;
+  if (found.colour == u && RegisterColour(found.reg) == u) [[likely]] {
+    if (found.reg < searched)
+      return found.reg;
+    // No register below the one found holds the colour, and that one now lies past the search:
+    // the colour is allocated afresh.
+  } else {
+    i = 0;
+  }
   for (; i < searched; ++i) {
-    uint32_t entry = 0;
-    std::memcpy(&entry, &registerCopy[i * 3u], sizeof entry);
-    if ((entry & mask) == key)
+    if (registerColours[i] == u)
       break;
   }
+  uint8_t reg = 0;
   if (i < searched) {
     reg = static_cast<uint8_t>(i);
   } else {
     reg = Settings.nextPaletteIndex;
+    const DacColour c = Unpack(u);
     WriteDacEntry(reg, c.red, c.green, c.blue);
-    registerCopy[reg * 3u] = c.red;
-    registerCopy[reg * 3u + 1] = c.green;
-    registerCopy[reg * 3u + 2] = c.blue;
-    ++allocations;
+    registers[reg * 3u] = c.red;
+    registers[reg * 3u + 1] = c.green;
+    registers[reg * 3u + 2] = c.blue;
+    registerColours[reg] = u;
     Settings.nextPaletteIndex =
         reg >= kLastBlendRegister ? kFirstBlendRegister : static_cast<uint8_t>(reg + 1);
   }
-  memo = {true, u, reg, Settings.nextPaletteIndex, allocations};
+  found = {u, reg};
   return reg;
 }
 
@@ -231,10 +236,58 @@ uint8_t FindLower(PackedColour l, uint8_t upper) {
 
 // --- Placing ------------------------------------------------------------------------------------
 
+// Byte k of kMaskBytes[m] is FFh where bit k of m is set: a cell's 8 bytes from its foreground
+// mask in one operation.
+constexpr std::array<uint64_t, 256> kMaskBytes = [] {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    for (unsigned k = 0; k < 8; ++k) {
+      if ((m >> k) & 1)
+        t[m] |= uint64_t{0xFF} << (8 * k);
+    }
+  }
+  return t;
+}();
+
+// The foreground mask of every code in the viewer's own font, worked out at the first cell of
+// the first pass (bit 8 set: the code writes nothing). Other fonts, those that files bring, are
+// sampled cell by cell.
+constexpr uint16_t kWritesNothing = 0x100;
+const std::array<uint16_t, 256>& ViewerFontMasks() {
+  static const std::array<uint16_t, 256> masks = [] {
+    std::array<uint16_t, 256> t{};
+    for (unsigned ch = 0; ch < 256; ++ch) {
+      const BlockRule rule = kBlockRules[ch];
+      t[ch] = rule.kind == BlockKind::kNothing ? kWritesNothing
+              : rule.kind == BlockKind::kPattern
+                  ? rule.foregroundMask
+                  : SampledMask(static_cast<uint8_t>(ch), ViewerFont);
+    }
+    return t;
+  }();
+  return masks;
+}
+
 void PlaceBlock(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) {
-  std::array<uint8_t, 8> block;
-  if (BlockCell(ch, c.foreground, c.background, *blockFont, block))
-    std::memcpy(row + 8 * column, block.data(), block.size());
+  uint16_t mask = 0;
+  if (blockFont == &ViewerFont) [[likely]] {
+    mask = ViewerFontMasks()[ch];
+  } else {
+    const BlockRule rule = kBlockRules[ch];
+    mask = rule.kind == BlockKind::kNothing   ? kWritesNothing
+           : rule.kind == BlockKind::kPattern ? rule.foregroundMask
+                                              : SampledMask(ch, *blockFont);
+  }
+  if (mask == kWritesNothing)
+    return;
+  const uint64_t f = c.foreground * 0x0101010101010101u;
+  const uint64_t b = c.background * 0x0101010101010101u;
+  const uint64_t ink = kMaskBytes[mask & 0xFF];
+  uint64_t block = (f & ink) | (b & ~ink);
+  // Byte k of the word is byte k of the cell.
+  if constexpr (std::endian::native == std::endian::big)
+    block = __builtin_bswap64(block);
+  std::memcpy(row + 8 * column, &block, sizeof block);
 }
 
 void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, CursorState& c) {
@@ -289,8 +342,12 @@ void FlushIfRowChanged() {
 }  // namespace
 
 void ReadRegisterCopy() {
-  ReadDacTable(registerCopy);
-  memo.valid = false;
+  ReadDacTable(registers);
+  for (unsigned i = 0; i < registerColours.size(); ++i) {
+    const uint8_t* e = &registerCopy[i * 3u];
+    registerColours[i] = Pack({e[0], e[1], e[2]});
+  }
+  foundRegisters.fill(FoundRegister{});
 }
 
 bool BlockCell(uint8_t ch, uint8_t foreground, uint8_t background, const Font& font,

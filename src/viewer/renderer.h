@@ -20,8 +20,8 @@ extern const std::array<uint8_t, kBlankBlockBytes> blankBlock;
 
 // The renderer's copy of the 256 colour registers, read when the display is prepared for a pass
 // and written along with every register the renderer allocates, so that no cell has to read the
-// hardware registers.
-extern DacTable registerCopy;
+// hardware registers. Nothing else writes it: the renderer keeps what it needs of it beside it.
+extern const DacTable& registerCopy;
 
 // Reads the colour registers into `registerCopy` for a new pass, as the display left them.
 void ReadRegisterCopy();

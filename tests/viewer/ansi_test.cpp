@@ -62,6 +62,60 @@ TEST(Sgr, ColoursBoldAndBlinkAsTheSequencesSetThem) {
   }
 }
 
+// Each rendition parameter's effect, written out as the rules state it: the colour numbers with
+// the bold rule (a foreground below 8 gets 8 more while bold is on) and the blink rule (the same
+// for the background while blink is on).
+Rendition RuledParameter(Rendition r, int p) {
+  const auto boldRule = [&r] {
+    if (r.foreground < 8 && r.boldOn == 1)
+      r.foreground = static_cast<uint8_t>(r.foreground + 8);
+  };
+  const auto blinkRule = [&r] {
+    if (r.background < 8 && r.blinkOn == 1)
+      r.background = static_cast<uint8_t>(r.background + 8);
+  };
+  if (p >= 30 && p <= 37) {
+    r.foreground = AnsiToPcColour[p - 30];
+    boldRule();
+  } else if (p >= 40 && p <= 47) {
+    r.background = AnsiToPcColour[p - 40];
+    blinkRule();
+  } else if (p == 0) {
+    r = Rendition{};
+  } else if (p == 1) {
+    r.boldOn = 1;
+    boldRule();
+  } else if (p == 4) {
+    r.foreground = 1;
+    boldRule();
+    blinkRule();
+  } else if (p == 5) {
+    r.blinkOn = 1;
+    blinkRule();
+  } else if (p == 7 || p == 8) {
+    r.foreground = 0;
+    r.background = p == 7 ? 7 : 0;
+    boldRule();
+    blinkRule();
+  }
+  return r;
+}
+
+TEST(Sgr, EveryParameterFromEveryRenditionAsTheRulesStateIt) {
+  for (int p = -2; p <= 300; ++p) {
+    for (int start = 0; start < 16 * 16 * 4; ++start) {
+      const Rendition r{static_cast<uint8_t>(start & 15), static_cast<uint8_t>((start >> 4) & 15),
+                        static_cast<uint8_t>((start >> 8) & 1),
+                        static_cast<uint8_t>((start >> 9) & 1)};
+      ControlSequence s;
+      s.params[0] = static_cast<int16_t>(p);
+      ASSERT_EQ(SelectGraphicRendition(r, s), RuledParameter(r, p))
+          << "parameter " << p << " from " << int{r.foreground} << "/" << int{r.background} << "/"
+          << int{r.boldOn} << "/" << int{r.blinkOn};
+    }
+  }
+}
+
 // --- Cursor movement
 // ------------------------------------------------------------------------------
 

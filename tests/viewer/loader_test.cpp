@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -536,6 +537,179 @@ TEST(Reader, TextRunsAcrossBlocksRowsAndTheEndOfTheFileKeepEveryByteInPlace) {
   }
   EXPECT_EQ(s.TextAt(100, 0, 2), "..");
   EXPECT_EQ(s.canvas().usedRows, 101);
+}
+
+// A long document of everything the interpreter knows, in random order: runs of cells, line
+// ends, tabs, colour sequences of up to four parameters, cursor moves, saves and restores, erases,
+// sequences too long to keep (more than ten parameters), with unknown finals or a NUL as final,
+// and an ESC before something other than "[".
+std::vector<uint8_t> EverythingDocument(uint32_t seed, size_t size) {
+  std::mt19937 random(seed);
+  const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  std::string doc;
+  while (doc.size() < size) {
+    switch (below(12)) {
+      case 0:
+      case 1:
+      case 2:
+        for (uint32_t n = 1 + below(6); n > 0; --n) {
+          const auto b = static_cast<char>(32 + below(224));
+          doc += b == 27 ? 'x' : b;
+        }
+        break;
+      case 3:
+        doc += below(4) == 0 ? "\r\n" : below(2) == 0 ? "\r" : "\t";
+        break;
+      case 4:
+      case 5:
+      case 6: {
+        static constexpr int kCommon[] = {0, 1, 4, 5, 7, 8, 30, 33, 37, 40, 44, 47, 31, 46};
+        doc += "\x1b[";
+        for (uint32_t n = 1 + below(4), k = 0; k < n; ++k) {
+          if (k > 0)
+            doc += ';';
+          doc += std::to_string(below(8) == 0 ? below(100000) : kCommon[below(14)]);
+        }
+        doc += 'm';
+        break;
+      }
+      case 7:
+        doc += "\x1b[" + std::to_string(below(12)) + "ABCD"[below(4)];
+        break;
+      case 8:
+        doc += "\x1b[" + std::to_string(1 + below(40)) + ";" + std::to_string(1 + below(90)) +
+               (below(2) == 0 ? 'H' : 'f');
+        break;
+      case 9:
+        doc += below(2) == 0 ? "\x1b[s" : "\x1b[u";
+        break;
+      case 10:
+        doc += below(8) == 0 ? "\x1b[2J" : "\x1b[K";
+        break;
+      default: {
+        const uint32_t kind = below(4);
+        if (kind == 0) {
+          doc += "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;31m";  // past the ten slots
+        } else if (kind == 1) {
+          doc += "\x1b[?7h";
+        } else if (kind == 2) {
+          doc += std::string("\x1b[5", 3) + '\0';
+        } else {
+          doc += "\x1bx";
+        }
+        break;
+      }
+    }
+  }
+  return BytesOf(doc);
+}
+
+TEST(Reader, ADocumentLoadsTheSameWhereverTheBlocksFallInIt) {
+  // Carriage returns in front of a document change nothing it shows, but move every byte of it
+  // to another place in the reader's blocks: control sequences and runs of cells that lay in one
+  // block run across two, and the other way round.
+  const std::vector<uint8_t> doc = EverythingDocument(7, 14000);
+  const ViewParameters layouts[] = {
+      {kTextKind, 0, 1, 0}, {kVgaKind, 0, 1, 0}, {kMcgaKind, 0, 1, 0}, {kMcgaKind, 0, 3, 0}};
+  for (const ViewParameters& view : layouts) {
+    SCOPED_TRACE("kind " + std::to_string(view.displayKind) + " mode " +
+                 std::to_string(view.textMode));
+    std::vector<uint8_t> first;
+    for (const size_t shift : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 11u, 15u, 16u, 17u, 29u, 1999u}) {
+      LoadSession s(4096);
+      s.Open(80, view);
+      std::vector<uint8_t> shifted(shift, '\r');
+      shifted.insert(shifted.end(), doc.begin(), doc.end());
+      s.Load(shifted);
+      std::vector<uint8_t> canvas;
+      for (int32_t row = 0; row < s.canvas().rowCount; ++row) {
+        const std::vector<uint8_t> bytes = s.CanvasRow(row);
+        canvas.insert(canvas.end(), bytes.begin(), bytes.end());
+      }
+      const CursorState& c = s.cursor();
+      for (const int32_t value :
+           {c.column, c.row, int32_t{c.foreground}, int32_t{c.background}, s.canvas().rowCount})
+        canvas.push_back(static_cast<uint8_t>(value));
+      if (shift == 0)
+        first = canvas;
+      else
+        EXPECT_EQ(canvas, first) << "shifted by " << shift;
+    }
+  }
+}
+
+TEST(Reader, ADocumentLoadsAsItsBytesInterpretedOneByOne) {
+  // The loading loop takes what it can in runs straight from the reader's buffer; handed to the
+  // interpreter a byte at a time, the same document gives the same canvas.
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::vector<uint8_t> doc = EverythingDocument(seed, 9000);
+    const std::string away = "\x1b[900;1H";
+    doc.insert(doc.end(), away.begin(), away.end());
+    // One session after the other: the view they work on is the program's one.
+    std::vector<std::vector<uint8_t>> rows;
+    {
+      LoadSession loaded;
+      loaded.Open(80);
+      loaded.Load(doc + "\x1a");
+      for (int32_t row = 0; row < 899; ++row)
+        rows.push_back(loaded.CanvasRow(row));
+    }
+    LoadSession pushed;
+    pushed.Open(80);
+    pushed.Push(doc + "Z");  // a cell on row 899, so that the rows above reach the canvas
+    for (int32_t row = 0; row < 899; ++row)
+      ASSERT_EQ(pushed.CanvasRow(row), rows[static_cast<size_t>(row)]) << "row " << row;
+  }
+}
+
+TEST(Reader, ColourSequencesTakeTheColoursTheRenditionRulesGiveWhereverTheyRepeat) {
+  // Thousands of different colour sequences, each met again and again from other colours and
+  // with bold and blink on or off, each followed by a cell whose attribute shows the outcome.
+  std::mt19937 random(11);
+  std::string doc;
+  std::vector<uint8_t> expected;
+  Rendition r;
+  for (int i = 0; i < 3000; ++i) {
+    ControlSequence s;
+    s.count = static_cast<uint8_t>(1 + random() % 3);
+    doc += "\x1b[";
+    for (uint8_t k = 0; k < s.count; ++k) {
+      static constexpr int16_t kParameters[] = {0,  1,  5,  4,  7,  8,  30, 31, 32, 33, 34, 35,
+                                                36, 37, 40, 41, 42, 43, 44, 45, 46, 47, 9};
+      // A few hundred kinds of sequence, so that each comes back often.
+      s.params[k] = kParameters[(random() % 7 + (i % 97) * 3 + k * 5) % 23];
+      if (k > 0)
+        doc += ';';
+      doc += std::to_string(s.params[k]);
+    }
+    doc += "mX";
+    r = SelectGraphicRendition(r, s);
+    expected.push_back(static_cast<uint8_t>(r.foreground + 16 * r.background));
+    if (i % 70 == 69)
+      doc += "\r\n";
+  }
+  // More sequences than can be kept at once, all alike in their first eight bytes: the ones kept
+  // give way to others, and none is taken for another.
+  for (int i = 0; i < 3000; ++i) {
+    ControlSequence s;
+    s.count = 6;
+    s.params = {
+        0, 0, 1, 5, static_cast<int16_t>(30 + i % 8), static_cast<int16_t>(10 + (i / 8 * 7) % 90)};
+    doc += "\x1b[0;0;1;5;" + std::to_string(s.params[4]) + ";" + std::to_string(s.params[5]) + "mX";
+    r = SelectGraphicRendition(r, s);
+    expected.push_back(static_cast<uint8_t>(r.foreground + 16 * r.background));
+    if (expected.size() % 70 == 0)
+      doc += "\r\n";
+  }
+  LoadSession session;
+  session.Open(80);
+  session.Load(doc + "\x1a");
+  size_t cell = 0;
+  for (int32_t row = 0; cell < expected.size(); ++row) {
+    for (int32_t column = 0; column < 70 && cell < expected.size(); ++column, ++cell)
+      ASSERT_EQ(session.AttributeAt(row, column), expected[cell]) << "cell " << cell;
+  }
 }
 
 TEST(Reader, ReadsInBlocksOf4000BytesAndClosesTheFile) {

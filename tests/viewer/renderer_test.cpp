@@ -256,10 +256,9 @@ TEST(PixelLayout, TheLowerPixelTakesTheLastOfTheFirst16RegistersThatHoldsItsColo
   const DacColour red{42, 0, 0};
   EXPECT_EQ(LowerRegister(red, 99), 4);
   EXPECT_EQ(LowerRegister(DacColour{1, 2, 3}, 99), 99);
-  // A copy of red in register 9 is found first from the top.
-  registerCopy[9 * 3] = 42;
-  registerCopy[9 * 3 + 1] = 0;
-  registerCopy[9 * 3 + 2] = 0;
+  // A copy of red in register 9, as a pass reads the registers, is found first from the top.
+  WriteDacEntry(9, 42, 0, 0);
+  ReadRegisterCopy();
   EXPECT_EQ(LowerRegister(red, 99), 9);
 }
 
