@@ -9,10 +9,14 @@
 //
 // Replayed, the file must show exactly the characters before its first end-of-file character or
 // its last byte, whichever comes first (a one-byte file shows its byte), with the result 0, and
-// leave the timer at the divisor 65,535 with its vector as it was, the file closed.
+// leave the timer at the divisor 65,535 with its vector as it was, the file closed. The replay
+// costs a timer interrupt, a key check and a size query for every character, while what the
+// terminal makes of each byte is checked in the direct feed already: the file replayed is the
+// input's first 300 bytes, or for one input in eight its first 4,100, which run past the first
+// block the replay reads.
 //
 // The first input byte steers the harness: bits 0-1 the palette mode (3 counts as Text), bit 2
-// the 40-column mode at the start. The rest is the file.
+// the 40-column mode at the start, bits 3-5 all set the longer replay. The rest is the file.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -40,6 +44,11 @@ constexpr uint32_t kTerminalBytes = 27 * 80 * 2;
 // Watched beyond them: far more than any step of a cell address could stray.
 constexpr uint32_t kWatchedBytes = 2048;
 constexpr uint8_t kCanary = 0xA5;
+
+// The bytes replayed: most inputs' first 300; some inputs' first 4,100, which the replay reads in
+// two blocks of its 4,000-byte buffer.
+constexpr size_t kReplayBytes = 300;
+constexpr size_t kLongReplayBytes = kChunkBytes + 100;
 
 struct FuzzMachine : fuzzing::FuzzDrive {
   FuzzMachine() : FuzzDrive(0) {}
@@ -134,10 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(CanaryIntact());
   GiveBackSequenceBuffers();
 
-  // --- The same bytes replayed through the timer interrupt ---
+  // --- The first of the same bytes replayed through the timer interrupt ---
+  const size_t replayed =
+      std::min(fileSize, (steer & 0x38) == 0x38 ? kLongReplayBytes : kReplayBytes);
   {
     std::ofstream out(fixture.folder / "FUZZ.ANS", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file), std::streamsize(fileSize));
+    out.write(reinterpret_cast<const char*>(file), std::streamsize(replayed));
   }
   machine::Machine& pc = *fixture.pc;
   const machine::FarPtr vector = pc.ReadVector(0x08);
@@ -151,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(result == 0);
   Check(pc.ReadVector(0x08) == vector);
   Check(modemTerminal.sequenceText == nullptr && modemTerminal.numberText == nullptr);
-  if (fileSize > 0) {
-    Check(modemTerminal.charsShown == ExpectedShown(file, fileSize));
+  if (replayed > 0) {
+    Check(modemTerminal.charsShown == ExpectedShown(file, replayed));
     Check(pc.pit().Channel0PeriodTicks() == 65535);
   }
 

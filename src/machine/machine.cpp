@@ -69,8 +69,17 @@ FarPtr Machine::RegisterHandler(uint16_t segment, Handler handler) {
 }
 
 Handler* Machine::FindHandler(FarPtr target) {
-  auto it = handlers_.find(target.Packed());
-  return it == handlers_.end() ? nullptr : &it->second;
+  // Handlers are only ever added, and an entry of the map stays where it is, so an address found
+  // once keeps its handler: most calls go to a few addresses, found here without the map.
+  const uint32_t packed = target.Packed();
+  FoundHandler& found = foundHandlers_[(packed >> 4) % foundHandlers_.size()];
+  if (found.handler != nullptr && found.address == packed)
+    return found.handler;
+  auto it = handlers_.find(packed);
+  if (it == handlers_.end())
+    return nullptr;
+  found = {packed, &it->second};
+  return &it->second;
 }
 
 FarPtr Machine::ReadVector(uint8_t vector) const {
@@ -268,6 +277,10 @@ void Machine::ReadBlock(uint32_t linear, void* destination, size_t count) const 
   auto* out = static_cast<uint8_t*>(destination);
   if (linear + count <= kVideoWindowStart) {
     std::memcpy(out, &ram_[linear], count);
+    return;
+  }
+  if (linear >= kVideoWindowStart && linear + count <= kVideoWindowEnd) {
+    vga_->ReadBlock(linear - kVideoWindowStart, out, count);
     return;
   }
   for (size_t i = 0; i < count; ++i)

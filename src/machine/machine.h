@@ -153,6 +153,11 @@ class Machine {
   std::vector<uint8_t> ram_;  // conventional memory, 1 MB
   std::array<PortDevice*, 0x400> ports_{};
   std::map<uint32_t, Handler> handlers_;
+  struct FoundHandler {
+    uint32_t address = 0;
+    Handler* handler = nullptr;
+  };
+  std::array<FoundHandler, 64> foundHandlers_{};
   std::map<uint16_t, uint16_t> nextHandlerOffset_;
 
   std::unique_ptr<Pic> pic_;

@@ -77,6 +77,59 @@ TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
   }
 }
 
+TEST(VgaBlockRead, ReadsWhatSingleReadsReadAndLeavesTheSameLatches) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    uint32_t linear;
+    uint8_t readMapSelect;
+    bool readMode1;
+    uint32_t offset;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"text pairs", 0x03, 0xB8000, 0, false, 0, 4000},
+      {"text from an odd address", 0x03, 0xB8000, 0, false, 161, 333},
+      {"text, fonts' planes", 0x03, 0xB8000, 2, false, 0, 1000},
+      {"text to the end of the window", 0x03, 0xB8000, 0, false, 0x8000 - 24, 24},
+      {"planar, plane 2", 0x12, 0xA0000, 2, false, 3, 1000},
+      {"planar, colour compare", 0x12, 0xA0000, 0, true, 3, 1000},
+      {"chained 256 colours", 0x13, 0xA0000, 0, false, 5, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Machine block(TestConfig(), host);
+    Machine single(TestConfig(), host);
+    for (Machine* pc : {&block, &single}) {
+      SetMode(*pc, c.mode);
+      // Every plane filled with its own pattern through the planar path.
+      pc->Out16(0x3C4, 0x0604);  // sequential addressing, no odd/even
+      pc->Out16(0x3CE, 0x0005);
+      pc->Out16(0x3CE, 0x0506);  // A0000h, 64 KB, graphics
+      for (uint8_t plane = 0; plane < 4; ++plane) {
+        pc->Out16(0x3C4, static_cast<uint16_t>(((1u << plane) << 8) | 0x02));
+        for (uint32_t a = 0; a < Vga::kPlaneSize; ++a)
+          pc->Write8(0xA0000 + a, static_cast<uint8_t>(a * (plane + 3) + plane * 50));
+      }
+      SetMode(*pc, c.mode | 0x80);  // the mode again, its memory kept
+      pc->Out16(0x3CE, static_cast<uint16_t>(c.readMapSelect << 8 | 0x04));
+      if (c.readMode1)
+        pc->Out16(0x3CE, 0x0805);
+    }
+    std::vector<uint8_t> read(c.count, 0xEE);
+    block.ReadBlock(c.linear + c.offset, read.data(), read.size());
+    std::vector<uint8_t> expected(c.count);
+    for (size_t i = 0; i < c.count; ++i)
+      expected[i] = single.Read8(static_cast<uint32_t>(c.linear + c.offset + i));
+    EXPECT_EQ(read, expected);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t b) { return b != 0; }),
+              static_cast<long>(c.count / 2));
+    for (int p = 0; p < 4; ++p)
+      EXPECT_EQ(block.vga().Latch(p), single.vga().Latch(p)) << "latch " << p;
+  }
+}
+
 // Counts the pictures it is handed and remembers their versions.
 struct FrameCounter : Host {
   bool WantsFrame(uint64_t) override { return true; }

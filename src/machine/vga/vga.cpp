@@ -1,10 +1,27 @@
 #include "machine/vga/vga.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace zentil::machine {
 
 namespace {
+
+// Eight bytes as a word whose lowest byte is the first, and back, whatever the host's byte order.
+uint64_t LittleWord(const uint8_t* bytes) {
+  uint64_t w = 0;
+  std::memcpy(&w, bytes, sizeof w);
+  if constexpr (std::endian::native == std::endian::big)
+    w = __builtin_bswap64(w);
+  return w;
+}
+
+void PutLittleWord(uint8_t* bytes, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big)
+    w = __builtin_bswap64(w);
+  std::memcpy(bytes, &w, sizeof w);
+}
 
 // The shortest frame the retrace event accepts. Half-programmed timing registers (in the middle
 // of a mode set) can describe a frame of a few hundred dots, which no monitor could follow; this
@@ -428,6 +445,48 @@ void Vga::MemWrite(uint32_t offset, uint8_t value) {
   }
 }
 
+void Vga::ReadBlock(uint32_t offset, uint8_t* data, size_t count) const {
+  uint32_t first = 0;
+  uint32_t last = 0;
+  const bool mapped = count > 0 && MapCpuAddress(offset, &first) &&
+                      MapCpuAddress(static_cast<uint32_t>(offset + count - 1), &last) &&
+                      last - first == count - 1;
+  if (!mapped || gc_.graphicsMode.readMode() || seq_.memoryMode.chain4()) {
+    for (size_t i = 0; i < count; ++i)
+      data[i] = MemRead(static_cast<uint32_t>(offset + i));
+    return;
+  }
+  const int select = gc_.readMapSelect.readMapSelect();
+  uint32_t address = 0;
+  if (gc_.graphicsMode.hostOddEven()) {
+    // Text memory: even addresses read plane 0 (or 2), odd ones plane 1 (or 3), at the even
+    // address. From an even address, four pairs at a time from the even bytes of the two planes.
+    size_t i = 0;
+    if ((first & 1u) == 0 && (first & (kPlaneSize - 1)) + count <= kPlaneSize) {
+      constexpr uint64_t kEven = 0x00FF00FF00FF00FFu;
+      const uint8_t* const even = planes_[select & 2].data() + (first & (kPlaneSize - 1));
+      const uint8_t* const odd = planes_[(select & 2) | 1].data() + (first & (kPlaneSize - 1));
+      for (; i + 8 <= count; i += 8) {
+        PutLittleWord(data + i,
+                      (LittleWord(even + i) & kEven) | ((LittleWord(odd + i) & kEven) << 8));
+        address = (first + static_cast<uint32_t>(i) + 6) & (kPlaneSize - 1);
+      }
+    }
+    for (; i < count; ++i) {
+      const uint32_t a = first + static_cast<uint32_t>(i);
+      address = (a & ~1u) & (kPlaneSize - 1);
+      data[i] = planes_[(select & 2) | static_cast<int>(a & 1u)][address];
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      address = (first + static_cast<uint32_t>(i)) & (kPlaneSize - 1);
+      data[i] = planes_[select][address];
+    }
+  }
+  for (int p = 0; p < 4; ++p)
+    latches_[p] = planes_[p][address];
+}
+
 bool Vga::PlainWrites() const {
   return gc_.graphicsMode.writeMode() == 0 && gc_.enableSetReset.enableSetReset() == 0 &&
          gc_.dataRotate.rotateCount() == 0 &&
@@ -465,6 +524,19 @@ void Vga::WriteBlock(uint32_t offset, const uint8_t* data, size_t count) {
     return;
   }
   const bool oddEven = !seq_.memoryMode.oddEvenDisabled();
+  if (!oddEven && (first & (kPlaneSize - 1)) + count <= kPlaneSize) {
+    // Sequential addressing: the bytes go to the same offsets of every plane the map mask
+    // enables, as a font load writes plane 2.
+    const uint32_t base = first & (kPlaneSize - 1);
+    for (int p = 0; p < 4; ++p) {
+      uint8_t* const plane = planes_[p].data() + base;
+      if (((mapMask >> p) & 1) != 0 && std::memcmp(plane, data, count) != 0) {
+        std::memcpy(plane, data, count);
+        pictureChanged_ = true;
+      }
+    }
+    return;
+  }
   if (oddEven && (mapMask & 0x0C) == 0 && (first & 1u) == 0 && (count & 1u) == 0 &&
       (first & (kPlaneSize - 1)) + count <= kPlaneSize) {
     // Text memory, characters and attributes in pairs: each pair's character goes to plane 0
@@ -474,7 +546,24 @@ void Vga::WriteBlock(uint32_t offset, const uint8_t* data, size_t count) {
     uint8_t* const attributes = planes_[1].data() + base;
     uint8_t differ = 0;
     if ((mapMask & 0x03) == 0x03) {
-      for (size_t i = 0; i < count; i += 2) {
+      // Four pairs at a time: the characters are the even bytes of the data and go to the even
+      // bytes of plane 0, the attributes are the odd bytes and go to the even bytes of plane 1;
+      // the odd bytes of the planes keep what they hold.
+      constexpr uint64_t kEven = 0x00FF00FF00FF00FFu;
+      uint64_t changed = 0;
+      size_t i = 0;
+      for (; i + 8 <= count; i += 8) {
+        const uint64_t in = LittleWord(data + i);
+        const uint64_t oldChars = LittleWord(chars + i);
+        const uint64_t oldAttributes = LittleWord(attributes + i);
+        const uint64_t newChars = (oldChars & ~kEven) | (in & kEven);
+        const uint64_t newAttributes = (oldAttributes & ~kEven) | ((in >> 8) & kEven);
+        changed |= (oldChars ^ newChars) | (oldAttributes ^ newAttributes);
+        PutLittleWord(chars + i, newChars);
+        PutLittleWord(attributes + i, newAttributes);
+      }
+      differ = changed != 0 ? 1 : 0;
+      for (; i < count; i += 2) {
         differ =
             static_cast<uint8_t>(differ | (chars[i] ^ data[i]) | (attributes[i] ^ data[i + 1]));
         chars[i] = data[i];

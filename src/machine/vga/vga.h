@@ -46,6 +46,10 @@ class Vga final : public PortDevice {
   // writes (write mode 0, no set/reset, no rotation, replace, all bits), where the latches do not
   // take part.
   void WriteBlock(uint32_t offset, const uint8_t* data, size_t count);
+  // The same as `count` MemRead calls at consecutive offsets, faster where the reads pick one
+  // plane's byte (read mode 0, planar or odd/even, not chained); the latches end loaded from the
+  // last address read.
+  void ReadBlock(uint32_t offset, uint8_t* data, size_t count) const;
   uint8_t PortRead(uint16_t port) override;
   void PortWrite(uint16_t port, uint8_t value) override;
   // The graphics controller's index (3CEh) and those of its registers that take no part in the
