@@ -42,7 +42,8 @@ BENCHMARK(BM_ScaleFrame)
     ->Args({720, 640, 480})
     ->Args({640, 1280, 960})
     ->Args({720, 1280, 960})
-    ->Args({720, 1920, 1080});
+    ->Args({720, 1920, 1080})
+    ->Args({640, 2560, 1920});
 
 }  // namespace
 }  // namespace zentil::host

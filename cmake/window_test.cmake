@@ -4,6 +4,9 @@ find_package(X11)
 if(X11_FOUND AND TARGET zentil)
   add_executable(window_probe tests/host/window_probe.c)
   target_link_libraries(window_probe PRIVATE X11::X11)
+  # How soon the window shows itself: bench/window_start.sh runs it.
+  add_executable(window_start bench/window_start.c)
+  target_link_libraries(window_start PRIVATE X11::X11)
   add_executable(window_compare tests/tools/window_compare.cpp)
   target_link_libraries(window_compare PRIVATE zentil_sdl)
   add_test(NAME WindowFrontEnd.UnderXvfb

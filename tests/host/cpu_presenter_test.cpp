@@ -102,6 +102,11 @@ TEST(FrameScaler, EveryWindowPixelIsTheFramePixelItsRowAndColumnMapTo) {
       {SDL_PIXELFORMAT_RGB888, 700, 1000, 640, 480},
       {SDL_PIXELFORMAT_RGB888, 333, 201, 720, 400},
       {SDL_PIXELFORMAT_RGB888, 2560, 1440, 320, 200},
+      // Pictures too large for the caches, whose rows are streamed past them: a 4K screen, a
+      // 16-bit one, and one whose rows start at no particular alignment.
+      {SDL_PIXELFORMAT_RGB888, 2560, 1920, 640, 400},
+      {SDL_PIXELFORMAT_RGB565, 2600, 1950, 720, 400},
+      {SDL_PIXELFORMAT_ARGB8888, 2563, 1923, 720, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()

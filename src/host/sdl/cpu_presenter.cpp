@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentil::host {
 
@@ -152,10 +156,43 @@ void Widen(const uint32_t* __restrict line, size_t count, Pixel* __restrict out)
   }
 }
 
+// A picture larger than this does not stay in the caches between frames: its rows are written
+// past them.
+constexpr size_t kStreamedPictureBytes = size_t{8} << 20;
+
+// Copies `bytes` into the window's surface, past the caches where the processor can (`stream`):
+// the surface is read next by the display, not by this program, and a large window's picture
+// does not fit the caches anyway, so plain stores would first read every line of it from memory.
+void StreamOut(uint8_t* out, const uint8_t* in, size_t bytes, bool stream) {
+#if defined(__SSE2__)
+  if (!stream) {
+    std::memcpy(out, in, bytes);
+    return;
+  }
+  while (bytes > 0 && (reinterpret_cast<uintptr_t>(out) & 15u) != 0) {
+    *out++ = *in++;
+    --bytes;
+  }
+  for (; bytes >= 16; bytes -= 16, out += 16, in += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+  }
+#endif
+  (void)stream;
+  std::memcpy(out, in, bytes);
+}
+
+// Makes the surface's streamed stores seen by whoever reads it next.
+void StreamedOut() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
 }  // namespace
 
-// Each frame row is converted once; picture rows that show the same frame row as the one above
-// are copies of it.
+// Each frame row is converted and widened once, and streamed out to every picture row that
+// shows it.
 template <typename Pixel>
 void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface) {
   const Placement& p = placement_;
@@ -165,18 +202,20 @@ void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface)
   uint8_t* const picture = static_cast<uint8_t*>(surface.pixels) +
                            static_cast<ptrdiff_t>(p.y) * surface.pitch +
                            static_cast<ptrdiff_t>(p.x) * static_cast<ptrdiff_t>(sizeof(Pixel));
+  wide_.resize((rowBytes + sizeof(uint32_t) - 1) / sizeof(uint32_t));
+  auto* const out = reinterpret_cast<Pixel*>(wide_.data());
+  const bool stream = rowBytes * static_cast<size_t>(p.height) > kStreamedPictureBytes;
   int shownRow = -1;
   for (int y = 0; y < p.height; ++y) {
     uint8_t* const row = picture + static_cast<ptrdiff_t>(y) * surface.pitch;
     const int source = rows_[static_cast<size_t>(y)];
     if (source == shownRow) {
-      std::memcpy(row, row - surface.pitch, rowBytes);
+      StreamOut(row, reinterpret_cast<const uint8_t*>(out), rowBytes, stream);
       continue;
     }
     shownRow = source;
     ConvertLine(&frame.rgba[static_cast<size_t>(source) * fw], fw);
     const uint32_t* line = line_.data();
-    auto* out = reinterpret_cast<Pixel*>(row);
     switch (factor) {
       case 1:
         Widen<1>(line, fw, out);
@@ -195,7 +234,10 @@ void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface)
           out[x] = static_cast<Pixel>(line[static_cast<size_t>(columns_[static_cast<size_t>(x)])]);
         break;
     }
+    StreamOut(row, reinterpret_cast<const uint8_t*>(out), rowBytes, stream);
   }
+  if (stream)
+    StreamedOut();
 }
 
 std::unique_ptr<CpuPresenter> CpuPresenter::Open(SDL_Window* window, std::string& error) {

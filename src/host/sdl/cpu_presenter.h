@@ -61,6 +61,7 @@ class FrameScaler {
   std::vector<int> columns_;    // the frame column of each picture column
   std::vector<int> rows_;       // the frame row of each picture row
   std::vector<uint32_t> line_;  // one frame row in the surface's format
+  std::vector<uint32_t> wide_;  // that row widened to the picture, as the surface holds it
 };
 
 class CpuPresenter {
