@@ -3,24 +3,27 @@
 # each timed by window_start (the window mapped, and the browser's first frame, whose colours
 # follow the start report's grey on black), with the fastest and the median of each.
 #
-# usage: bench/window_start.sh BUILD_DIR [DIR] [RUNS] [ZENTIL_OPTION...]
+# usage: bench/window_start.sh BUILD_DIR [DIR] [RUNS] [ZENTIL [OPTION...]]
+#   ZENTIL defaults to BUILD_DIR/zentil (another build's program can be timed by the same tool).
 set -euo pipefail
 build=$(realpath "$1")
 dir=${2:-.}
 runs=${3:-9}
-shift $(($# < 3 ? $# : 3))
-for tool in Xvfb; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 1; }
-done
+program=$(realpath "${4:-$build/zentil}")
+shift $(($# < 4 ? $# : 4))
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 display=:$((500 + RANDOM % 100))
 Xvfb "$display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 cd "$dir"
-for _ in $(seq "$runs"); do
-  DISPLAY=$display "$build/window_start" "$build/zentil" "$@" 2>/dev/null | grep '^mapped'
-done | awk '{ m[NR] = $2; c[NR] = $5 }
-  END { n = asort(m); asort(c);
-        printf "window mapped: fastest %d ms, median %d ms; browser shown: fastest %d ms, median %d ms (%d runs)\n",
-               m[1], m[int((n + 1) / 2)], c[1], c[int((n + 1) / 2)], n }'
+results=$(for _ in $(seq "$runs"); do
+  DISPLAY=$display "$build/window_start" "$program" "$@" 2>/dev/null | grep '^mapped'
+done)
+# The fastest and the median of column $1 of the results.
+summary() {
+  awk -v c="$1" '{ print $c }' <<<"$results" | sort -n |
+    awk '{ v[NR] = $1 } END { printf "fastest %d ms, median %d ms", v[1], v[int((NR + 1) / 2)] }'
+}
+echo "window mapped: $(summary 2); browser shown: $(summary 5) ($runs runs)"
