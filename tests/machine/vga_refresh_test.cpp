@@ -42,6 +42,8 @@ TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
       {"planar with set/reset", 0x12, 0xA0000, true},
       {"chained 256 colours", 0x13, 0xA0000, false},
       {"chained 256 colours, two planes enabled", 0x13, 0xA0000, false, 0x05},
+      {"chained 256 colours from a multiple of four", 0x13, 0xA0000, false, 0x0F, 64},
+      {"chained 256 colours to the end of the planes", 0x13, 0xA0000, false, 0x0F, 0x10000 - 1000},
       // Pairs of character and attribute from an even address, as the text writes come.
       {"text pairs", 0x03, 0xB8000, false, 0x03, 160},
       {"text pairs, characters only", 0x03, 0xB8000, false, 0x01, 160},

@@ -37,6 +37,18 @@ constexpr uint8_t Expand(bool bit) {
   return bit ? uint8_t{0xFF} : uint8_t{0x00};
 }
 
+// Byte p of kPlaneBytes[c] is FFh where bit p of the colour c is set.
+constexpr std::array<uint32_t, 16> kPlaneBytes = [] {
+  std::array<uint32_t, 16> t{};
+  for (unsigned c = 0; c < 16; ++c) {
+    for (unsigned p = 0; p < 4; ++p) {
+      if ((c >> p) & 1)
+        t[c] |= 0xFFu << (8 * p);
+    }
+  }
+  return t;
+}();
+
 }  // namespace
 
 Vga::Vga(Machine& machine) : machine_(machine) {
@@ -422,6 +434,21 @@ void Vga::MemWrite(uint32_t offset, uint8_t value) {
     // and the bit mask chooses between the colour's bit and the latch.
     const uint8_t mask = gc_.bitMask.raw;
     const uint8_t colour = gc_.setReset.setReset();
+    if (planes == 0x0F) [[likely]] {
+      // All four planes at once, byte p of a word for plane p.
+      const uint32_t maskBytes = mask * 0x01010101u;
+      const uint32_t v = (kPlaneBytes[colour & 0x0F] & maskBytes) | (PackedLatches() & ~maskBytes);
+      uint32_t changed = 0;
+      for (unsigned p = 0; p < 4; ++p) {
+        uint8_t& cell = planes_[p][address];
+        const auto byte = static_cast<uint8_t>(v >> (8 * p));
+        changed |= cell ^ byte;
+        cell = byte;
+      }
+      if (changed != 0)
+        pictureChanged_ = true;
+      return;
+    }
     for (int p = 0; p < 4; ++p) {
       if ((planes >> p) & 1) {
         const uint8_t v =
@@ -510,7 +537,55 @@ void Vga::WriteBlock(uint32_t offset, const uint8_t* data, size_t count) {
     // Mode 13h: address a reaches plane a mod 4 at a with its two low bits cleared. A row of
     // pixels moved into the screen is the common case.
     uint8_t differ = 0;
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    if (mapMask == 0x0F && (first & 3u) == 0 && (first & (kPlaneSize - 1)) + count <= kPlaneSize) {
+      // Eight bytes at a time: bytes k and k + 4 of the data go to plane k at the two offsets a
+      // multiple of four apart; the three bytes between them in each plane keep what they hold.
+      constexpr uint64_t kEvery4 = 0x000000FF000000FFu;
+      const uint32_t base = first & (kPlaneSize - 1);
+      uint64_t changed = 0;
+      uint8_t* const plane0 = planes_[0].data() + base;
+      uint8_t* const plane1 = planes_[1].data() + base;
+      uint8_t* const plane2 = planes_[2].data() + base;
+      uint8_t* const plane3 = planes_[3].data() + base;
+      const auto merge = [&changed](uint8_t* cells, uint64_t bytes) {
+        const uint64_t before = LittleWord(cells);
+        const uint64_t after = (before & ~kEvery4) | (bytes & kEvery4);
+        changed |= before ^ after;
+        PutLittleWord(cells, after);
+      };
+      if constexpr (std::endian::native == std::endian::little) {
+        // Sixteen bytes at a time as four words of four: word k holds the pixel of every plane at
+        // offset 4k, plane p's in its byte p.
+        using Words = uint32_t __attribute__((vector_size(16)));
+        Words changes{};
+        const auto mergeWords = [&changes](uint8_t* cells, Words bytes) {
+          Words before;
+          std::memcpy(&before, cells, sizeof before);
+          const Words after = (before & ~0xFFu) | (bytes & 0xFFu);
+          changes |= before ^ after;
+          std::memcpy(cells, &after, sizeof after);
+        };
+        for (; i + 16 <= count; i += 16) {
+          Words in;
+          std::memcpy(&in, data + i, sizeof in);
+          mergeWords(plane0 + i, in);
+          mergeWords(plane1 + i, in >> 8);
+          mergeWords(plane2 + i, in >> 16);
+          mergeWords(plane3 + i, in >> 24);
+        }
+        changed |= changes[0] | changes[1] | changes[2] | changes[3];
+      }
+      for (; i + 8 <= count; i += 8) {
+        const uint64_t in = LittleWord(data + i);
+        merge(plane0 + i, in);
+        merge(plane1 + i, in >> 8);
+        merge(plane2 + i, in >> 16);
+        merge(plane3 + i, in >> 24);
+      }
+      differ = changed != 0 ? 1 : 0;
+    }
+    for (; i < count; ++i) {
       const uint32_t a = first + static_cast<uint32_t>(i);
       const uint32_t plane = a & 3u;
       if (((mapMask >> plane) & 1u) == 0)

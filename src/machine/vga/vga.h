@@ -133,6 +133,11 @@ class Vga final : public PortDevice {
   void WriteRegister(uint16_t port, uint8_t value);
   uint8_t WritePlaneValue(int plane, uint8_t cpuData) const;
   bool CrtcAt(uint16_t port) const;
+  // The four latches, byte p for plane p.
+  uint32_t PackedLatches() const {
+    return latches_[0] | uint32_t{latches_[1]} << 8 | uint32_t{latches_[2]} << 16 |
+           uint32_t{latches_[3]} << 24;
+  }
   // Input status 1 at `tick` of the frame under way, and the first tick from which the bits in
   // `mask` may read otherwise.
   uint8_t InputStatusAt(uint64_t tick, uint8_t mask, uint64_t* until) const;
