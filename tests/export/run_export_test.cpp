@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,6 +58,11 @@ void WriteArtFolder(const TempFolder& folder) {
     tall += "row\r\n";
   folder.Write("art/LONG.ANS", Art(tall));
   folder.Write("art/.hidden.ANS", Art("hidden"));
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Outcome {
@@ -139,6 +146,40 @@ TEST(ExportRun, AnOutputThatCannotBeWrittenFailsThatFileAndLeavesNothingBehind) 
     EXPECT_NE(r.messages.find("Cannot open " + (folder.path() / "missing.ans").string() + ": "),
               std::string::npos)
         << r.messages;
+  }
+}
+
+// A picture's name is the file's with ".png" added: a name of up to 251 bytes still makes one
+// within the 255 bytes a folder allows, however the picture is written on the way.
+TEST(ExportRun, NamesUpToTheLongestAPictureNameCanTakeAreExported) {
+  TempFolder folder;
+  const std::vector<size_t> lengths = {239, 240, 245, 251};
+  std::vector<std::string> pictures;
+  for (const size_t length : lengths) {
+    const std::string name = std::string(length - 4, static_cast<char>('a' + pictures.size()))
+                                 .append(".ANS");
+    folder.Write("art/" + name, Art("\x1b[33mlong"));
+    pictures.push_back(name + ".png");
+  }
+  // An older picture of one of them is replaced; a file beside it is left as it is.
+  folder.Write("out/" + pictures[1], Art("an older picture"));
+  folder.Write("out/NOTES.TXT", Art("notes"));
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    ExportOptions options;
+    options.paths = {(folder.path() / "art").string()};
+    options.output = (folder.path() / "out").string();
+    options.jobs = jobs;
+    const Outcome r = RunWith(options);
+    EXPECT_EQ(r.exitCode, 0) << r.messages;
+    EXPECT_EQ(r.counts.written, lengths.size());
+    std::vector<std::string> expected = pictures;
+    expected.push_back("NOTES.TXT");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesBelow(folder.path() / "out"), expected);
+    EXPECT_EQ(Read(folder.path() / "out" / pictures[1]).substr(0, 8),
+              std::string("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(Read(folder.path() / "out/NOTES.TXT"), "notes\x1a");
   }
 }
 

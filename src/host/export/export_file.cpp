@@ -79,13 +79,14 @@ void RemovePendingAndRaise(int signalNumber) {
 }
 
 // A temporary file beside the picture's place, renamed onto it when the picture is complete and
-// removed otherwise, so that a picture is either whole or not there.
+// removed otherwise, so that a picture is either whole or not there. Its name is short and its
+// own, whatever the picture's: a picture whose name takes nearly the 255 bytes a folder allows
+// still has room for it. It is hidden, made anew (never an existing file), and never ends in
+// ".png", so it is never another file's picture.
 class TemporaryPicture {
  public:
   explicit TemporaryPicture(const std::filesystem::path& path) : path_(path) {
-    std::string pattern = (path.parent_path() /
-                           std::string(1, '.').append(path.filename().string()).append(".XXXXXX"))
-                              .string();
+    std::string pattern = (path.parent_path() / ".zentil-export.XXXXXX").string();
     // The ending signals wait while the file is made and named for their handler, so that none
     // can come between the two and leave the file behind.
     sigset_t ending;
