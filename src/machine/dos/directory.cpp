@@ -114,6 +114,7 @@ std::shared_ptr<const DirectoryNames> DirectoryCache::Names(const std::string& h
   }
 
   std::vector<std::string> hostNames;
+  ++reads_;
   if (!ReadNames(hostPath, hostNames))
     return nullptr;
   std::shared_ptr<const DirectoryNames> names = MakeDirectoryNames(std::move(hostNames));

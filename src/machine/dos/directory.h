@@ -48,6 +48,9 @@ class DirectoryCache {
   // The names of `hostPath`, or null when it cannot be read as a directory.
   std::shared_ptr<const DirectoryNames> Names(const std::string& hostPath);
 
+  // How many listings have been read from the host, for what tests and benchmarks measure.
+  uint64_t Reads() const { return reads_; }
+
  private:
   struct Slot {
     std::shared_ptr<const DirectoryNames> names;
@@ -59,6 +62,7 @@ class DirectoryCache {
   };
   std::unordered_map<std::string, Slot> slots_;
   uint64_t useCount_ = 0;
+  uint64_t reads_ = 0;
 };
 
 // kPack: a pack (a host file or a member with an archive extension), which DOS shows as a folder.
