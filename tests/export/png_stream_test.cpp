@@ -38,8 +38,7 @@ struct PngReader {
 };
 
 // Only plain C objects live across the jump point.
-bool ReadRows(std::FILE* file, PngReader& reader, PaletteRows& rows,
-              std::vector<uint8_t>& line) {
+bool ReadRows(std::FILE* file, PngReader& reader, PaletteRows& rows, std::vector<uint8_t>& line) {
   if (setjmp(png_jmpbuf(reader.png)))
     return false;
   png_init_io(reader.png, file);
@@ -74,7 +73,7 @@ bool ReadRows(std::FILE* file, PngReader& reader, PaletteRows& rows,
 PaletteRows ReadPaletteRows(const std::filesystem::path& path) {
   PaletteRows rows;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                        &std::fclose);
+                                                       &std::fclose);
   if (file == nullptr)
     return rows;
   PngReader reader;
