@@ -87,6 +87,8 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"-o", "p", "--xms", "640", "-q", "x"},
        [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
        "xms, quiet"},
+      {{"-o", "p", "x"}, [](const ExportOptions& o) { return !o.all; }, "art only"},
+      {{"--all", "-o", "p", "x"}, [](const ExportOptions& o) { return o.all; }, "every file"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,6 +153,21 @@ TEST(ExportOptions, NamedValuesAreListedByName) {
   for (const char* listed : {"--kind KIND=text", "text, mcga or vga", "--palette PALETTE=ansi",
                              "ansi, grey or text", "--width COLUMNS=80", "40, 80, 160 or 320"})
     EXPECT_NE(out.str().find(listed), std::string::npos) << listed << "\n" << out.str();
+}
+
+// An option that is not known is what is wrong, even when something required is missing too;
+// every line says whose it is.
+TEST(ExportOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
+  const std::vector<std::vector<std::string_view>> lines = {
+      {"--bogus"}, {"-o", "p", "--bogus"}, {"--bogus", "x"}, {"-o", "p", "x", "--bogus"}};
+  for (const auto& args : lines) {
+    std::string err;
+    const ParsedExportArgs parsed = Parse(args, &err);
+    EXPECT_EQ(parsed.exitCode, host::kExitUsage);
+    EXPECT_EQ(err,
+              "zentil-export: The following argument was not expected: --bogus\n"
+              "zentil-export: run with --help for more information\n");
+  }
 }
 
 TEST(ExportOptions, HelpIsNotAnError) {

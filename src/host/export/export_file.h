@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "host/export/png_stream.h"
 
@@ -44,7 +45,15 @@ struct ExportSource {
   std::filesystem::path hostDirectory;  // where its machine starts
   std::string dosDirectory;             // the DOS path from there to its folder (inside a pack)
   std::string dosName;                  // its 8.3 name in that folder
+  // Exported only when it is art: it has a SAUCE record, one of the art extensions
+  // (kArtExtensions), or the XBin signature. Otherwise it is skipped as not art.
+  bool onlyArt = false;
 };
+
+// The extensions (of the DOS name) of the files a walk exports without a SAUCE record: the
+// formats the viewer reads and the scene's text files.
+inline constexpr std::string_view kArtExtensions[] = {
+    "ANS", "ASC", "BIN", "ICE", "XB", "ADF", "IDF", "TND", "PCB", "AVT", "DIZ", "NFO", "TXT"};
 
 ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
                          const ExportSettings& settings);
