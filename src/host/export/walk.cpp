@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "machine/cp437.h"
@@ -227,6 +228,12 @@ class Walker {
   // the root, a part at a time, each by its alias in its parent; once it is too deep for DOS, the
   // folders further down are not read.
   DosReach ReachOf(const fs::path& folder) {
+    const auto [known, added] = reaches_.try_emplace(folder.string());
+    if (added)
+      known->second = FindReach(folder);
+    return known->second;
+  }
+  DosReach FindReach(const fs::path& folder) {
     std::error_code error;
     const fs::path canonical = fs::canonical(folder, error);
     DosReach reach;
@@ -236,8 +243,7 @@ class Walker {
     }
     fs::path parent = canonical.root_path();
     for (const fs::path& part : canonical.relative_path()) {
-      const std::shared_ptr<const machine::DirectoryNames> names =
-          directories_.Names(parent.string());
+      const std::shared_ptr<const machine::DirectoryNames> names = Listing(parent.string());
       const std::string* dos = names != nullptr ? names->FindDos(part.string()) : nullptr;
       reach = reach.Into(dos != nullptr ? *dos : std::string());
       if (!reach.Problem().empty())
@@ -245,6 +251,16 @@ class Walker {
       parent /= part;
     }
     return reach;
+  }
+
+  // The names of a host folder that a file or folder named on the command line lies in, or one
+  // above it, read once for the whole command: many files named in one folder are given their
+  // aliases from one reading of it.
+  std::shared_ptr<const machine::DirectoryNames> Listing(const std::string& folder) {
+    const auto [known, added] = listings_.try_emplace(folder);
+    if (added)
+      known->second = directories_.Names(folder);
+    return known->second;
   }
 
   void AddFile(const fs::path& source, const fs::path& relative, const std::string& dosName,
@@ -287,7 +303,7 @@ class Walker {
 
   std::string DosNameOf(const fs::path& source) {
     const std::shared_ptr<const machine::DirectoryNames> names =
-        directories_.Names(source.parent_path().string());
+        Listing(source.parent_path().string());
     if (names == nullptr)
       return {};
     const std::string* dos = names->FindDos(source.filename().string());
@@ -498,6 +514,8 @@ class Walker {
   std::vector<std::pair<fs::path, std::string>> inputsInsideOutput_;
   std::set<FileId> pngInputs_;
   machine::DirectoryCache directories_;
+  std::unordered_map<std::string, std::shared_ptr<const machine::DirectoryNames>> listings_;
+  std::unordered_map<std::string, DosReach> reaches_;
   std::set<std::string> outputs_;
   std::string shown_;     // the path of the folder being walked, or of its entry at hand
   std::string relative_;  // the same, below the folder named
