@@ -116,7 +116,7 @@ void TakeFile(SearchWalk& w) {
     found = dosError == 0 && Matches(d.longName.View());
   }
   // The title and author are read for every file: to be found by, and to be shown if found.
-  const std::optional<SauceRecord> sauce = ReadSauceRecord(path.c_str());
+  const std::optional<SauceRecord> sauce = ReadSauceRecordAtEnd(path.c_str());
   if (!found && sauce) {
     found = Matches(sauce->Title.View()) || Matches(sauce->Author.View()) ||
             Matches(sauce->Group.View());
@@ -297,7 +297,7 @@ const SearchResult* ListedResult(int32_t index) {
     return nullptr;
   const int16_t k = s.listed[static_cast<size_t>(index)];
   return k >= 0 && static_cast<size_t>(k) < s.kept.size() ? &s.kept[static_cast<size_t>(k)]
-                                                           : nullptr;
+                                                          : nullptr;
 }
 
 bool EnterResultPack(const SearchResult& result) {

@@ -33,11 +33,11 @@ bool IsSearchCharacter(uint8_t code);
 inline constexpr size_t kStatusFieldWidth = 46;
 
 struct SearchProgress {
-  std::string_view text;   // as typed
-  uint32_t found = 0;      // every match, also those past the end of a cut list
-  uint32_t notRead = 0;    // folders and packs passed over because they could not be read
+  std::string_view text;  // as typed
+  uint32_t found = 0;     // every match, also those past the end of a cut list
+  uint32_t notRead = 0;   // folders and packs passed over because they could not be read
   bool running = false;
-  bool stopped = false;    // ended by Esc before the walk was done
+  bool stopped = false;  // ended by Esc before the walk was done
 };
 
 // "Search: TEXT (N found)", "Searching: TEXT (N found)" while it runs, with ", K not read" and

@@ -3,8 +3,8 @@
 // folders and packs frame by frame, and the results used as the user uses them.
 #include "browser/search.h"
 
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,11 +102,11 @@ struct Collection {
     folder.Write("ART/TITLE.ANS", Bytes(Piece("title\r\n", "Acid Rain", "Someone")));
     folder.Write("ART/GROUPS/AUTHOR.ANS", Bytes(Piece("author\r\n", "Untitled", "acidic")));
     folder.Write("ART/GROUPS/GROUP.BIN", Bytes(Piece("group\r\n", "Logo", "Nobody", "ACiD Prod")));
-    const std::string inner = MakePack({{"DEEP.ANS", Piece("\x1B[1mDEEP INSIDE\r\n", "deep aCId",
-                                                           "Nest")},
-                                        {"OTHER.ANS", Piece("other\r\n", "Other", "Nest")}});
-    folder.Write("ART/OUTER.ZIP", Bytes(MakePack({{"INNER.ZIP", inner},
-                                                  {"README.TXT", "nothing here"}})));
+    const std::string inner =
+        MakePack({{"DEEP.ANS", Piece("\x1B[1mDEEP INSIDE\r\n", "deep aCId", "Nest")},
+                  {"OTHER.ANS", Piece("other\r\n", "Other", "Nest")}});
+    folder.Write("ART/OUTER.ZIP",
+                 Bytes(MakePack({{"INNER.ZIP", inner}, {"README.TXT", "nothing here"}})));
     folder.Write("ART/ACIDPACK.ZIP", Bytes(MakePack({{"PLAIN2.ANS", "plain"}})));
     // Not found: a program, a folder, a hidden file, a piece without the text, a piece in a
     // folder that cannot be read; and a pack that cannot be read.
@@ -120,10 +120,8 @@ struct Collection {
   const std::set<std::string> found{
       "C:\\ART\\THEACI~1.ANS",
       "C:\\ART\\ACID~2.ANS",  // ".acid.ans", hidden, has ACID~1.ANS
-      "C:\\ART\\TITLE.ANS",
-      "C:\\ART\\GROUPS\\AUTHOR.ANS",
-      "C:\\ART\\GROUPS\\GROUP.BIN",
-      "C:\\ART\\OUTER.ZIP\\INNER.ZIP\\DEEP.ANS",
+      "C:\\ART\\TITLE.ANS",         "C:\\ART\\GROUPS\\AUTHOR.ANS",
+      "C:\\ART\\GROUPS\\GROUP.BIN", "C:\\ART\\OUTER.ZIP\\INNER.ZIP\\DEEP.ANS",
       "C:\\ART\\ACIDPACK.ZIP",
   };
 };
@@ -176,18 +174,29 @@ TEST(Search, FindsExactlyTheEntriesWithTheText) {
 // The search is the one `--find` starts with.
 TEST(Search, IgnoresCaseInCodePage437AndStartsFromTheCommandLine) {
   TempFolder folder;
-  folder.Write("ART/ECOLE.ANS", Bytes(Piece("x\r\n", "\x90" "COLE DE NUIT", "x")));
+  folder.Write("ART/ECOLE.ANS", Bytes(Piece("x\r\n",
+                                            "\x90"
+                                            "COLE DE NUIT",
+                                            "x")));
   folder.Write("ART/ECOLE2.ANS", Bytes(Piece("x\r\n", "ECOLE", "x")));  // no accent: not found
-  folder.Write("ART/SIGMA.ANS", Bytes(Piece("x\r\n", "x", "\xE4" "IGMA")));
+  folder.Write("ART/SIGMA.ANS", Bytes(Piece("x\r\n", "x",
+                                            "\xE4"
+                                            "IGMA")));
   BrowserSession s(folder, "ART");
-  startSearch = PString<30>("\x82" "cole");
+  startSearch = PString<30>(
+      "\x82"
+      "cole");
   s.Until(SearchOver)
       .Redrawn()
       .Check([] {
         EXPECT_EQ(Results(), (std::set<std::string>{"C:\\ART\\ECOLE.ANS"}));
         EXPECT_EQ(startSearch.length, 0) << "searched once";
-        EXPECT_EQ(StatusField(), "Search: \x82" "cole (1 found)");
-        StartSearch("\xE5" "igma");  // σ finds Σ
+        EXPECT_EQ(StatusField(),
+                  "Search: \x82"
+                  "cole (1 found)");
+        StartSearch(
+            "\xE5"
+            "igma");  // σ finds Σ
       })
       .Until(SearchOver)
       .Check([] { EXPECT_EQ(Results(), (std::set<std::string>{"C:\\ART\\SIGMA.ANS"})); })

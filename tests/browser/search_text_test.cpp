@@ -17,16 +17,16 @@ TEST(SearchText, FoldsTheCapitalsOfCodePage437) {
     uint8_t small;
   };
   const Case pairs[] = {
-      {'A', 'a'}, {'Z', 'z'}, {0x80, 0x87},  // Ç ç
-      {0x9A, 0x81},                          // Ü ü
-      {0x90, 0x82},                          // É é
-      {0x8E, 0x84},                          // Ä ä
-      {0x8F, 0x86},                          // Å å
-      {0x92, 0x91},                          // Æ æ
-      {0x99, 0x94},                          // Ö ö
-      {0xA5, 0xA4},                          // Ñ ñ
-      {0xE4, 0xE5},                          // Σ σ
-      {0xE8, 0xED},                          // Φ φ
+      {'A', 'a'},   {'Z', 'z'}, {0x80, 0x87},  // Ç ç
+      {0x9A, 0x81},                            // Ü ü
+      {0x90, 0x82},                            // É é
+      {0x8E, 0x84},                            // Ä ä
+      {0x8F, 0x86},                            // Å å
+      {0x92, 0x91},                            // Æ æ
+      {0x99, 0x94},                            // Ö ö
+      {0xA5, 0xA4},                            // Ñ ñ
+      {0xE4, 0xE5},                            // Σ σ
+      {0xE8, 0xED},                            // Φ φ
   };
   for (const Case& c : pairs) {
     EXPECT_EQ(FoldCase437(c.capital), c.small) << int{c.capital};
@@ -54,8 +54,15 @@ TEST(SearchText, FindsThePartInAnyCase) {
       {"the acid trip.ans", "ACID", true},
       {"ACiD", "aCId", true},
       {"Lord Jazz / ACiD", "jazz / a", true},
-      {"\x90" "COLE", "\x82" "cole", true},  // ÉCOLE, école
-      {"ECOLE", "\x82" "cole", false},       // no accent dropped
+      {"\x90"
+       "COLE",
+       "\x82"
+       "cole",
+       true},  // ÉCOLE, école
+      {"ECOLE",
+       "\x82"
+       "cole",
+       false},  // no accent dropped
       {"acid", "acids", false},
       {"aci", "acid", false},
       {"", "a", false},

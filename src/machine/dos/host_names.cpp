@@ -40,8 +40,8 @@ uint64_t IdentityOf(const std::string& hostPath) {
   struct stat st {};
   if (stat(hostPath.c_str(), &st) != 0)
     return 0;
-  uint64_t x = static_cast<uint64_t>(st.st_dev) * 0x9E3779B97F4A7C15ull ^
-               static_cast<uint64_t>(st.st_ino);
+  uint64_t x =
+      static_cast<uint64_t>(st.st_dev) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(st.st_ino);
   x ^= x >> 30;
   x *= 0xBF58476D1CE4E5B9ull;
   x ^= x >> 27;
