@@ -183,8 +183,12 @@ std::optional<SauceRecord> ReadSauceRecordAtEnd(const char* path) {
   const ReadOnlyFile file(path);
   if (!file.handle())
     return std::nullopt;
-  FileSeek(*file.handle(), kSeekFromEnd, -static_cast<int32_t>(kSauceRecordSize));
-  if (dosError != 0)
+  const uint32_t position =
+      FileSeek(*file.handle(), kSeekFromEnd, -static_cast<int32_t>(kSauceRecordSize));
+  // A file shorter than the record leaves the position wrapped round past 4 GB - 129, the
+  // highest a record can start at. It is not read at all: a host file that reports no size (as
+  // those of /proc do) may be one whose read waits.
+  if (dosError != 0 || position > 0xFFFFFFFFu - kSauceRecordSize)
     return std::nullopt;
   std::array<uint8_t, kSauceRecordSize> bytes{};
   FileRead(*file.handle(), static_cast<uint16_t>(bytes.size()), bytes.data());

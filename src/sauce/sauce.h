@@ -80,8 +80,8 @@ std::optional<SauceRecord> ReadSauceRecord(const char* path);
 
 // The same record with fewer DOS calls, for a reader that meets many files in a row (the search):
 // one seek to 128 bytes before the end instead of taking the size first. A file shorter than 128
-// bytes is left at a position far past its end, where the read finds nothing, so it has no
-// record, as for ReadSauceRecord.
+// bytes has no record, as for ReadSauceRecord, and is not read: DOS's move before its start
+// wraps round to a position that no record can start at.
 std::optional<SauceRecord> ReadSauceRecordAtEnd(const char* path);
 
 // The same on a file that the caller has open: takes its size, seeks to 128 bytes before its end
