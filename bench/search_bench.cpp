@@ -9,9 +9,9 @@
 // The real browser loop runs, from the start of the program's loop to Esc, on a machine whose
 // clock follows the wall clock as in the window (every frame scanned out, the machine asleep
 // whenever it is ahead of real time), and once more on the virtual clock as the headless runner
-// has it. Counters: `wall_s` from Enter to the results, `virtual_s` of the machine's clock meanwhile,
-// `found`, `longest_still_s` the longest stretch in which the count did not move, `frames_pct`
-// the share of the frames the loop drew meanwhile against the frames of its clock,
+// has it. Counters: `wall_s` from Enter to the results, `virtual_s` of the machine's clock
+// meanwhile, `found`, `longest_still_s` the longest stretch in which the count did not move,
+// `frames_pct` the share of the frames the loop drew meanwhile against the frames of its clock,
 // `heap_growth_MB` the most the heap grew above the browser's during the search, and
 // `idle_core_pct` the share of a core the program took in the second after the search ended.
 #include <benchmark/benchmark.h>
@@ -172,7 +172,8 @@ class SearchHost : public machine::Host {
     if (!ended_) {
       peakHeap_ = std::max(peakHeap_, HeapBytes());
       if (FileSearch.found != lastCount_) {
-        longestStill = std::max(longestStill, std::chrono::duration<double>(now - lastMove_).count());
+        longestStill =
+            std::max(longestStill, std::chrono::duration<double>(now - lastMove_).count());
         lastCount_ = FileSearch.found;
         lastMove_ = now;
       }
@@ -183,7 +184,9 @@ class SearchHost : public machine::Host {
       virtualSeconds = static_cast<double>(machine.Now() - startTick_) /
                        static_cast<double>(machine::kTicksPerSecond);
       const uint64_t frames = frameNumber - startFrame_;
-      framesShare = frames == 0 ? 0 : static_cast<double>(passes - startPasses_) / static_cast<double>(frames);
+      framesShare = frames == 0
+                        ? 0
+                        : static_cast<double>(passes - startPasses_) / static_cast<double>(frames);
       found = FileSearch.found;
       heapGrowth = peakHeap_ > heapBefore_ ? peakHeap_ - heapBefore_ : 0;
       endWall_ = now;

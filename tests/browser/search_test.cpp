@@ -126,12 +126,28 @@ struct Collection {
   };
 };
 
+// Every file and folder below `root` with its size and time, to tell that nothing was written.
+std::set<std::string> Snapshot(const std::filesystem::path& root) {
+  std::set<std::string> entries;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           root, std::filesystem::directory_options::skip_permission_denied, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    lstat(it->path().c_str(), &st);
+    entries.insert(it->path().string() + " " + std::to_string(st.st_size) + " " +
+                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  return entries;
+}
+
 TEST(Search, FindsExactlyTheEntriesWithTheText) {
   TempFolder folder;
   const Collection collection(folder);
   const LockedFolder locked(folder.path() / "ART" / "LOCKED");
   // Without the capabilities that let root read any folder, so that the lock counts here too.
   zentil::machine::testing::WithoutFilePrivileges ordinaryUser;
+  const std::set<std::string> before = Snapshot(folder.path());
   DIR* probe = opendir((folder.path() / "ART" / "LOCKED").c_str());
   const bool lockHolds = probe == nullptr;
   if (probe != nullptr)
@@ -168,6 +184,7 @@ TEST(Search, FindsExactlyTheEntriesWithTheText) {
       })
       .Keys("Esc")  // out of the results, so that the last Esc ends the program
       .Run();
+  EXPECT_EQ(Snapshot(folder.path()), before) << "nothing was written";
 }
 
 // The text is matched in any case, the letters of code page 437 too: "école" finds "ÉCOLE".
