@@ -443,6 +443,31 @@ TEST(Search, SymbolicLinksDoNotLeadTheWalkRound) {
       .Run();
 }
 
+// A folder deeper than DOS's longest current directory (242 characters) is one the browser
+// cannot show and a result could not be opened from: passed over and counted.
+TEST(Search, AFolderTooDeepForDosIsPassedOverAndCounted) {
+  TempFolder folder;
+  std::string deep = "ART";
+  for (int i = 0; i < 26; ++i)
+    deep.append("/").append(test::NumberedName("LEVEL", 100 + i));
+  // C:\ART and 26 levels of 9 characters: 240.
+  folder.Write(deep + "/FITS.ANS", Bytes(Piece("x\r\n", "acid", "x")));
+  folder.Write(deep + "/LEVEL999/DEEPER.ANS", Bytes(Piece("x\r\n", "acid", "x")));
+  BrowserSession s(folder, "ART");
+  s.UntilScanned()
+      .Keys("Ctrl+F")
+      .Type("acid")
+      .Keys("Enter")
+      .Until(SearchOver)
+      .Check([] {
+        ASSERT_EQ(Results().size(), 1u);
+        EXPECT_EQ(Results().begin()->size(), 240u + 1 + 8);
+        EXPECT_EQ(FileSearch.notRead, 1u);
+      })
+      .Keys("Esc")  // out of the results, so that the last Esc ends the program
+      .Run();
+}
+
 // The field: the browser's colours on the status line, characters added up to 30, Backspace,
 // keys without a character doing nothing, and Esc leaving everything as it was.
 TEST(Search, TheFieldIsEditedLikeTheMask) {
