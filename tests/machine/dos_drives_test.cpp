@@ -175,6 +175,29 @@ TEST_F(DosDrives, AStartReadsOnlyTheFoldersDosCanNameAndSharedListingsOnce) {
   EXPECT_EQ(listings->Reads(), 27u);  // the second machine read no listing again
 }
 
+// Every folder on the longest way DOS can name (single letters: 120 of them) stays kept between
+// machines, however many there are, so that none reads them again.
+TEST_F(DosDrives, EveryFolderOnTheLongestWayDosNamesStaysKept) {
+  std::filesystem::path deep = root_;
+  for (int i = 0; i < 130; ++i)
+    deep /= "D";
+  std::filesystem::create_directories(deep);
+  const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (std::filesystem::path p = deep; p != root_.parent_path(); p = p.parent_path())
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), hourAgo, 0), 0) << p;
+
+  auto listings = std::make_shared<DirectoryCache>();
+  config_.directories = listings;
+  config_.startDirectory = deep.string();
+  EXPECT_EQ(CurrentDirectory().size(), 120u * 2 - 1);
+  EXPECT_EQ(listings->Reads(), 121u);
+  for (int machine = 0; machine < 3; ++machine) {
+    pc_.reset();
+    EXPECT_EQ(CurrentDirectory().size(), 120u * 2 - 1);
+  }
+  EXPECT_EQ(listings->Reads(), 121u);
+}
+
 TEST_F(DosDrives, VanishedCurrentDirectoryFallsBackToWhatIsLeft) {
   MakeDirectory("A/B/C");
   ASSERT_FALSE(Call(0x3B00, "A\\B\\C").carry);

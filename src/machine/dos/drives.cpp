@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "machine/dos/mounts.h"
 #include "machine/dos/names.h"
@@ -18,7 +21,21 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+// The path with its links resolved. The kernel names the folder an open descriptor holds in one
+// step, where realpath resolves every prefix of a deep path again.
 std::string Canonical(const std::string& path) {
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    std::array<char, PATH_MAX> buffer{};
+    // Appended, past GCC 12's false -Wrestrict for a literal put in front of a temporary string.
+    const std::string link = std::string("/proc/self/fd/").append(std::to_string(fd));
+    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    close(fd);
+    // Anything else than a whole path from the root (no /proc, a path outside this process's
+    // root) is left to realpath.
+    if (n > 0 && static_cast<size_t>(n) < buffer.size() && buffer[0] == '/')
+      return std::string(buffer.data(), static_cast<size_t>(n));
+  }
   char* resolved = realpath(path.c_str(), nullptr);
   if (resolved == nullptr)
     return path;
