@@ -77,7 +77,7 @@ BENCHMARK(BM_ExportScroller)
 // listing is kept only for a folder that settled before it was read). Shapes: 0, 1,000 pieces in
 // one folder; 1, a chain of 1,000 nested folders with a piece in each (DOS reaches the first
 // hundred or so; the rest fail at once as too deep for DOS); 2, 1,000 pieces in a folder below
-// one of 5,000 names.
+// one of 5,000 names; 3, ten pieces in each of a chain of 100 folders, all of which DOS reaches.
 const fs::path& ArtTree(int shape) {
   static std::map<int, std::unique_ptr<bench::BenchFolder>> trees;
   std::unique_ptr<bench::BenchFolder>& tree = trees[shape];
@@ -95,7 +95,7 @@ const fs::path& ArtTree(int shape) {
     folder /= "below";
   }
   for (int i = 0; i < kPieces; ++i) {
-    if (shape == 1)
+    if (shape == 1 || (shape == 3 && i % 10 == 0))
       folder /= "d";
     fs::create_directories(folder);
     std::ofstream(folder / std::string(1, 'P').append(std::to_string(i)).append(".ANS"),
@@ -135,9 +135,11 @@ BENCHMARK(BM_ExportTree)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Args({2, 1})
+    ->Args({3, 1})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
+    ->Args({3, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
