@@ -69,6 +69,9 @@ struct ModemTerminal {
   uint16_t chunkPosition = kChunkBytes;  // next byte of `chunk` to take
   uint16_t chunkLength = 0;              // bytes of `chunk` the last read brought
   uint16_t lineSpeed = 0;                // bits per second, 300 to 38,400
+  // Called after each mode set the terminal makes, so that a font and letter width the replay
+  // loaded come back with the new mode; none when nothing was loaded.
+  void (*afterModeSet)() = nullptr;
 };
 
 extern ModemTerminal modemTerminal;

@@ -346,6 +346,8 @@ void SM() {
   const uint16_t mode = t.parameters[0];
   if (mode <= 3) {
     SetVideoMode(static_cast<uint8_t>(mode));
+    if (t.afterModeSet != nullptr)
+      t.afterModeSet();
   } else if ((mode >= 4 && mode <= 6) || (mode >= 8 && mode <= 19)) {
     TextClear(t.attribute);
   } else {

@@ -16,6 +16,7 @@
 #include "viewer/ansi.h"
 #include "viewer/formats/art_view.h"
 #include "viewer/renderer.h"
+#include "viewer/sauce_look.h"
 #include "viewer/text_display.h"
 #include "viewer/view_record.h"
 
@@ -35,12 +36,15 @@ constexpr uint8_t kFailureAttribute = 0x0E;  // yellow on black
 constexpr uint32_t kScreenColumns = 80;
 constexpr uint32_t kBottomRow = 24;
 
-// The replay instead of a view: the terminal gets the line speed and the palette, plays the
-// file, and the screen stays until a key is pressed.
-void ReplayAtModemSpeed(const char* fileName) {
+// The replay instead of a view: the terminal gets the line speed, the palette and the look the
+// file's SAUCE record asks for, plays the file, and the screen stays until a key is pressed.
+void ReplayAtModemSpeed(const char* fileName, const SauceLook& look) {
   modemTerminal.lineSpeed = static_cast<uint16_t>(DumpSpeedBitsPerSecond(Settings.dumpSpeed));
   modemTerminal.terminalPaletteMode = Settings.paletteMode;
+  BeginReplayLook(look);
+  modemTerminal.afterModeSet = &ShowReplayLook;
   PlayModem(fileName);
+  modemTerminal.afterModeSet = nullptr;
   WaitForKeystroke();
   SetVideoMode(0x03);
   HideCursor();
@@ -219,8 +223,10 @@ ViewOpening OpenView(const char* fileName, uint8_t isBinary, ArtFormat format,
   FileOpen(fileName, kReadOnly, file);
   if (dosError != 0)
     return {ViewOpening::Outcome::kCannotOpen, dosError, 0};
-  const ViewerSauce sauce = DecideViewerSauce(ReadSauceRecordFrom(file), isBinary == 1,
-                                              DefaultWidthCells(Settings.defaultWidth));
+  const std::optional<SauceRecord> record = ReadSauceRecordFrom(file);
+  const ViewerSauce sauce =
+      DecideViewerSauce(record, isBinary == 1, DefaultWidthCells(Settings.defaultWidth));
+  BeginSauceLook(ViewLookFor(record));
   v.canvas.width = sauce.width;
   v.canvas.iceFlag = sauce.iceFlag;
   if (format != ArtFormat::kNone && BeginArtView(fileName, format, sauce.width)) {
@@ -273,7 +279,7 @@ void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uin
   if (isBinary == 0 && format == ArtFormat::kNone && Settings.scroller == kModemScroller) {
     SetVideoMode(0x03);
     HideCursor();
-    ReplayAtModemSpeed(fileName);
+    ReplayAtModemSpeed(fileName, ViewLookFor(ReadSauceRecord(fileName)));
     return;
   }
   ViewRecord& v = View;
@@ -286,7 +292,7 @@ void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uin
       FlushKeys();
       SetVideoMode(0x03);
       HideCursor();
-      ReplayAtModemSpeed(fileName);
+      ReplayAtModemSpeed(fileName, ViewLook());
       return;
     case ViewOpening::Outcome::kNoMemory:
       ShowFailureLine(MemoryFailureLine(fileName, v.canvas.sizeKB, opening.xmsErrorCode));
@@ -321,6 +327,7 @@ void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_
               uint8_t isBinary) {
   ViewDocument(fileName, textMode, palette, displayKind, isBinary);
   EndArtView();
+  EndSauceLook();
 }
 
 uint8_t WaitForKeystroke() {
