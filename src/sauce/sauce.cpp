@@ -14,6 +14,7 @@ namespace {
 constexpr uint8_t kOpenReadOnly = 0;
 constexpr uint8_t kSeekFromStart = 0;
 constexpr std::array<uint8_t, 5> kSauceId{'S', 'A', 'U', 'C', 'E'};
+constexpr std::array<uint8_t, 5> kCommentId{'C', 'O', 'M', 'N', 'T'};
 
 // Distances of the fields from the start of the record.
 constexpr size_t kIdAt = 0;
@@ -188,6 +189,28 @@ std::optional<SauceRecord> ReadSauceRecordFrom(uint16_t handle) {
   if (!size)
     return std::nullopt;
   return ReadRecordAt(handle, *size);
+}
+
+uint32_t ReadSauceDataEnd(uint16_t handle) {
+  const auto size = SizeOf(handle);
+  if (!size)
+    return 0;
+  const std::optional<SauceRecord> record = ReadRecordAt(handle, *size);
+  if (!record)
+    return *size;
+  const uint32_t recordStart = *size - kSauceRecordSize;
+  const auto comments = SauceCommentsOffset(*size, record->Comments);
+  if (record->Comments == 0 || !comments || *comments < kCommentId.size())
+    return recordStart;
+  const uint32_t blockStart = *comments - static_cast<uint32_t>(kCommentId.size());
+  FileSeek(handle, kSeekFromStart, SeekOffset(blockStart));
+  if (dosError != 0)
+    return recordStart;
+  std::array<uint8_t, 5> id{};
+  FileRead(handle, static_cast<uint16_t>(id.size()), id.data());
+  if (dosError != 0 || bytesRead != id.size() || id != kCommentId)
+    return recordStart;
+  return blockStart;
 }
 
 std::optional<SauceRecord> ReadSauceRecord(const char* path) {

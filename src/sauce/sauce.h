@@ -91,6 +91,12 @@ std::optional<SauceRecord> ReadSauceRecord(const char* path);
 // and reads the record. The caller closes the file; its position afterwards is not defined.
 std::optional<SauceRecord> ReadSauceRecordFrom(uint16_t handle);
 
+// Where the file's own bytes end, in front of its SAUCE trailer: the start of the comment block
+// when `Comments` lines lie in front of the record and begin with "COMNT", else the start of the
+// record. The file's size for a file without a record, or whose size cannot be taken. The caller
+// has the file open; its position afterwards is not defined.
+uint32_t ReadSauceDataEnd(uint16_t handle);
+
 // min(`Comments`, `maxLines`) lines of 64 characters, read consecutively from 128 + 64 ×
 // `Comments` bytes before the end of the file. A comment count larger than the file can hold
 // gives no lines, and a read that ends early gives only the lines it transferred whole, so no

@@ -219,6 +219,13 @@ void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, u
   HideCursor();
 }
 
+void ShowIceColours(uint16_t displayKind, uint8_t iceColour, uint8_t sauceIce) {
+  if (LayoutForDisplayKind(displayKind) != CanvasLayout::textLayout)
+    return;
+  SetAttributeBit7(iceColour != 0 || sauceIce != 0 ? AttributeBit7::kBrightBackground
+                                                   : AttributeBit7::kBlink);
+}
+
 void TakePassPalette(const ViewParameters& view) {
   ReadDacTable(SavedPalette);
   if (view.palette == kPaletteGrey)

@@ -55,6 +55,8 @@ struct ParsedArgs {
 //   [PATH]           a folder to start in, or a file to open there (default: the current folder)
 //   --dir DIR        the same as PATH
 //   --xms KB         extended memory for the XMS driver, 0 to 65535 (0: no driver)
+//   --fonts WHICH    sauce (the fonts SAUCE records name; default) or vga (the viewer's font)
+//   --modern         ANSI read as today's drawing programs write it
 //   --keys SCRIPT    key script given inline (headless)
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
@@ -67,8 +69,10 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
 // For every front end's command line: the program name, what it does, --help and --version, and
 // the footer (keys, environment, exit codes) that --help shows after the options.
 void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer);
-// The options of RunOptions: PATH, --dir and --xms.
+// The options of RunOptions: PATH, --dir, --xms, --fonts and --modern.
 void AddRunOptions(CLI::App& app, RunOptions& run);
+// --fonts sauce|vga and --modern, into `reading`.
+void AddArtReadingOptions(CLI::App& app, ArtReading& reading);
 // Reads `args` with `app`; fills `error` or `output` as described at ParsedArgs.
 void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::string& error,
                std::string& output);
