@@ -380,26 +380,30 @@ uint8_t WithColour(uint8_t attribute, bool foreground, uint8_t colour) {
   return static_cast<uint8_t>((WithBackground(attribute, colour) & ~kBlink) | blink);
 }
 
+// Parameter `i` as a colour component, 0 when there is none and 255 for any value above.
+int Component(uint32_t i) {
+  const ModemTerminal& t = modemTerminal;
+  return i < t.parameterCount ? std::min<int>(t.parameters[i], 255) : 0;
+}
+
 // The modern reading of SGR 38 and 48 at parameter `at`: 38;2;r;g;b or 38;5;n, one colour.
 // Returns the parameters taken after the 38 or 48, 0 when it is neither form.
 uint16_t ExtendedColour(uint16_t at, TerminalRendition& r) {
   const ModemTerminal& t = modemTerminal;
   if (at + 1 >= t.parameterCount)
     return 0;
-  const auto value = [&t](uint32_t i) -> int {
-    return i < t.parameterCount ? std::min<int>(t.parameters[i], 255) : 0;
-  };
   const bool foreground = t.parameters[at] == 38;
   switch (t.parameters[at + 1]) {
     case 2:
-      r.attribute = WithColour(
-          r.attribute, foreground,
-          TerminalColour({value(at + 2u), value(at + 3u), value(at + 4u)}, t.terminalPaletteMode));
+      r.attribute =
+          WithColour(r.attribute, foreground,
+                     TerminalColour({Component(at + 2u), Component(at + 3u), Component(at + 4u)},
+                                    t.terminalPaletteMode));
       return static_cast<uint16_t>(std::min(4, t.parameterCount - 1 - at));
     case 5:
       r.attribute =
           WithColour(r.attribute, foreground,
-                     TerminalColour(TerminalColour256(static_cast<uint8_t>(value(at + 2u))),
+                     TerminalColour(TerminalColour256(static_cast<uint8_t>(Component(at + 2u))),
                                     t.terminalPaletteMode));
       return static_cast<uint16_t>(std::min(2, t.parameterCount - 1 - at));
     default:
@@ -433,9 +437,9 @@ void TrueColour() {
   ModemTerminal& t = modemTerminal;
   if (t.terminalPaletteMode == kTextPalette || t.parameterCount < 4 || t.parameters[0] > 1)
     return;
-  const auto value = [&t](uint32_t i) { return std::min<int>(t.parameters[i], 255); };
-  t.attribute = WithColour(t.attribute, t.parameters[0] == 1,
-                           TerminalColour({value(1), value(2), value(3)}, t.terminalPaletteMode));
+  t.attribute =
+      WithColour(t.attribute, t.parameters[0] == 1,
+                 TerminalColour({Component(1), Component(2), Component(3)}, t.terminalPaletteMode));
 }
 
 // SM - ECMA-48 8.3.125 and RM - ECMA-48 8.3.106, alike: the screen modes of a PC terminal.

@@ -14,9 +14,12 @@ namespace {
 
 constexpr uint8_t kSampleHeight = 16;
 
+// The sample font is the viewer font itself until a design is drawn: ViewerFont is built when
+// the program starts, after this record is, so no copy of it is taken here.
 struct LookState {
   SauceLook look;
-  Font sampleFont = ViewerFont;
+  bool drawn = false;  // sampleFont holds a design
+  Font sampleFont{};
 };
 
 LookState state;
@@ -32,13 +35,12 @@ SauceLook ViewLookFor(const std::optional<SauceRecord>& record) {
 
 void BeginSauceLook(const SauceLook& look) {
   state.look = look;
-  if (look.design.kind == FontDesignKind::kViewer) {
-    state.sampleFont = ViewerFont;
-  } else {
+  state.drawn = look.design.kind != FontDesignKind::kViewer;
+  if (state.drawn) {
     const std::vector<uint8_t> glyphs = ViewerGlyphs(look.design, kSampleHeight);
     std::copy_n(glyphs.begin(), state.sampleFont.size(), state.sampleFont.begin());
   }
-  blockFont = &state.sampleFont;
+  blockFont = &LookSampleFont();
 }
 
 void EndSauceLook() {
@@ -51,7 +53,7 @@ const SauceLook& ViewLook() {
 }
 
 const Font& LookSampleFont() {
-  return state.sampleFont;
+  return state.drawn ? state.sampleFont : ViewerFont;
 }
 
 uint8_t LookCellDots() {

@@ -105,10 +105,11 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                  "the letters of the pieces: the font a SAUCE record names, 9 pixels wide where "
                  "it asks for that, or every piece in the viewer's font, 8 pixels wide",
                  kFonts, "WHICH");
-  app.add_flag_function(
-      "--modern", [&o](int64_t) { o.settings.reading.ansi = AnsiReading::kModern; },
-      "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours by "
-      "ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark");
+  app.add_flag_callback(
+         "--modern", [&o] { o.settings.reading.ansi = AnsiReading::kModern; },
+         "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours by "
+         "ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark")
+      ->disable_flag_override();
   app.add_option("-j,--jobs", o.jobs, "files exported at once (default: one for each core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));

@@ -128,10 +128,11 @@ void AddArtReadingOptions(CLI::App& app, ArtReading& reading) {
                  "8 pixels wide)")
       ->type_name("WHICH")
       ->transform(FontsChoice());
-  app.add_flag_function(
-      "--modern", [&reading](int64_t) { reading.ansi = AnsiReading::kModern; },
-      "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours "
-      "by ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark");
+  app.add_flag_callback(
+         "--modern", [&reading] { reading.ansi = AnsiReading::kModern; },
+         "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours "
+         "by ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark")
+      ->disable_flag_override();
 }
 
 void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::string& error,
