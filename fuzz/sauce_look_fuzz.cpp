@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.insert(file.end(), record.begin(), record.end());
   {
     std::ofstream out(fixture.folder / "FUZZ.ANS", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
   }
 
   Settings = SettingsRecord{};
@@ -100,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ViewParameters view;
   view.textMode = steer & 3;
   view.displayKind = (steer & 0x20) ? Settings.vgaCode : Settings.textCode;
-  const ViewOpening opening = OpenView("FUZZ.ANS", 0, ArtFormat::kNone, AnimationChoice::kInterpret);
+  const ViewOpening opening =
+      OpenView("FUZZ.ANS", 0, ArtFormat::kNone, AnimationChoice::kInterpret);
   Check(opening.outcome == ViewOpening::Outcome::kOpened);
   Check(InterpretPass("FUZZ.ANS", view));
 

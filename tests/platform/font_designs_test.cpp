@@ -179,9 +179,8 @@ TEST_P(CodePageLetters, Cp866AndCp850LettersAreTheRenderingsOfTheirCharacters) {
       if (!IsLetter(*c))
         continue;
       ++letters;
-      const std::vector<uint8_t> expected = *c == machine::Cp437ToUnicode(b)
-                                                ? GlyphOf(base, b, size.height)
-                                                : rendering.Glyph(*c);
+      const std::vector<uint8_t> expected =
+          *c == machine::Cp437ToUnicode(b) ? GlyphOf(base, b, size.height) : rendering.Glyph(*c);
       EXPECT_EQ(GlyphOf(font, b, size.height), expected)
           << "code page " << page.name << ", " << Hex(b) << " (U+" << std::hex
           << static_cast<unsigned>(*c) << ")";
@@ -208,7 +207,7 @@ TEST(CodePageDesigns, BytesThatStandForCodePage437sCharactersKeepTheFontDrawnOve
   // The ROM fonts are the base at 14 lines and in the modem replay's 16.
   const std::vector<uint8_t> rom16 = RomGlyphs(CodePage("850"), 16);
   EXPECT_EQ(GlyphOf(rom16, 0xA4, 16), std::vector<uint8_t>(machine::kRomFont8x16 + 0xA4 * 16,
-                                                            machine::kRomFont8x16 + 0xA5 * 16));
+                                                           machine::kRomFont8x16 + 0xA5 * 16));
   EXPECT_EQ(GlyphOf(rom16, 0x9B, 16), GlyphOf(cp850, 0x9B, 16));
 }
 
@@ -246,8 +245,8 @@ TEST(CodePageDesigns, TheArabicCodePagesDrawTheirLettersWithInk) {
     std::array<uint8_t, 4> letters;
   };
   // 720: hamza, teh marbuta, lam, yeh; 864: beh, hamza, lam initial, yeh (their forms).
-  for (const Page& page : {Page{"720", {0x98, 0xA1, 0xE9, 0xEF}},
-                           Page{"864", {0xA9, 0xC1, 0xE4, 0xFD}}}) {
+  for (const Page& page :
+       {Page{"720", {0x98, 0xA1, 0xE9, 0xEF}}, Page{"864", {0xA9, 0xC1, 0xE4, 0xFD}}}) {
     for (const uint8_t height : {uint8_t{16}, uint8_t{14}, uint8_t{8}}) {
       const std::vector<uint8_t> base = ViewerGlyphs({}, height);
       const std::vector<uint8_t> font = ViewerGlyphs(CodePage(page.name), height);
@@ -296,7 +295,8 @@ TEST(AmigaDesign, TheLettersAreTopazs) {
                                     "##...##.",
                                     ".#####..",
                                 }));
-  EXPECT_EQ(DesignPicture(0xE9), (std::vector<std::string>{  // é
+  EXPECT_EQ(DesignPicture(0xE9), (std::vector<std::string>{
+                                     // é
                                      "....##..",
                                      "...#....",
                                      "..####..",
@@ -324,8 +324,8 @@ TEST(AmigaDesign, EveryGlyphIsTheRenderingSampledAtItsGridCentres) {
     std::array<uint8_t, 8> sampled{};
     const bool drawn = (code >= 0x20 && code < 0x7F) || code > 0xA0;
     if (drawn) {
-      ASSERT_EQ(FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_HINTING),
-                0)
+      ASSERT_EQ(
+          FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0)
           << code;
       const FT_Bitmap& bitmap = face->glyph->bitmap;
       for (int row = 0; row < 8; ++row) {

@@ -65,10 +65,14 @@ TEST(ModernReading, SequencesReadBesideTheClassicReadingOfTheSameBytes) {
       // (38, 2 and 255 mean nothing, 0 resets).
       {"24-bit foreground", "\x1b[38;2;255;0;0mA", {"A", 0x07}, {"A", 0x04}},
       {"24-bit background", "\x1b[48;2;0;0;170mA", {"A", 0x07}, {"A", 0x17}},
-      {"both in one sequence of 10 parameters", "\x1b[38;2;255;255;85;48;2;0;170;0mA",
-       {"A", 0x07}, {"A", 0x2E}},
+      {"both in one sequence of 10 parameters",
+       "\x1b[38;2;255;255;85;48;2;0;170;0mA",
+       {"A", 0x07},
+       {"A", 0x2E}},
       {"a colour near grey", "\x1b[38;2;100;90;80mA", {"A", 0x07}, {"A", 0x08}},
-      {"bold after a 24-bit colour brightens it", "\x1b[38;2;10;10;10;1mA", {"A", 0x0F},
+      {"bold after a 24-bit colour brightens it",
+       "\x1b[38;2;10;10;10;1mA",
+       {"A", 0x0F},
        {"A", 0x08}},
       {"a component past 255 counts as 255", "\x1b[38;2;999;0;0mA", {"A", 0x07}, {"A", 0x04}},
       {"a 24-bit colour cut short", "\x1b[38;2;0;0mA", {"A", 0x07}, {"A", 0x00}},
@@ -99,11 +103,11 @@ TEST(ModernReading, ThePiecesOwnModeThirtyThreeTurnsItsIceColoursOnAndOff) {
     uint8_t modern;
   };
   const Case cases[] = {
-      {"\x1b[?33hA", 0, 0, 1},      {"\x1b[?33lA", 1, 1, 0},
-      {"\x1b[?7;33hA", 0, 0, 1},    {"\x1b[?33h\x1b[?33lA", 0, 0, 0},
-      {"\x1b[?34hA", 0, 0, 0},      {"\x1b[33hA", 0, 0, 0},  // not private: a screen mode
-      {"\x1b[?33mA", 0, 0, 0},      {"\x1b[?33", 0, 0, 0},   // cut off by the end of the file
-      {"\x1b[?33\x01hA", 0, 0, 0},  // a control code cuts it off
+      {"\x1b[?33hA", 0, 0, 1},     {"\x1b[?33lA", 1, 1, 0},
+      {"\x1b[?7;33hA", 0, 0, 1},   {"\x1b[?33h\x1b[?33lA", 0, 0, 0},
+      {"\x1b[?34hA", 0, 0, 0},     {"\x1b[33hA", 0, 0, 0},  // not private: a screen mode
+      {"\x1b[?33mA", 0, 0, 0},     {"\x1b[?33", 0, 0, 0},   // cut off by the end of the file
+      {"\x1b[?33\x01hA", 0, 0, 0},                          // a control code cuts it off
   };
   for (const Case& c : cases) {
     uint8_t ice = 0xEE;

@@ -77,9 +77,8 @@ void ViewOnly(const TempFolder& folder, const std::function<void(ViewerBrowser&)
       .Capture(&frame)
       .Wait(2)
       .Check([&] {
-        EXPECT_EQ(PlaneGlyph(session, 192, 16), FontGlyph(std::vector<uint8_t>(BrowserFont.begin(),
-                                                                                BrowserFont.end()),
-                                                           192, 16));
+        EXPECT_EQ(PlaneGlyph(session, 192, 16),
+                  FontGlyph(std::vector<uint8_t>(BrowserFont.begin(), BrowserFont.end()), 192, 16));
         EXPECT_TRUE(Card(session).sequencer().clockingMode.eightDotChars());
         EXPECT_EQ(frame.width, 640);
         EXPECT_EQ(ViewLook(), SauceLook{}) << "the view's look ends with it";
@@ -112,7 +111,10 @@ TEST(SauceFontView, TheCodePageIsLoadedInTheCellHeightOfEveryTextMode) {
           }
           for (const uint8_t code : {uint8_t{'A'}, uint8_t{0xC4}})  // the same as in 437
             EXPECT_EQ(PlaneGlyph(s, code, h), FontGlyph(viewer, code, h)) << int{code};
-          EXPECT_EQ(testing::ScreenText(0, 0, 4), "\x80\xAF" "A\xC4") << "text memory as stored";
+          EXPECT_EQ(testing::ScreenText(0, 0, 4),
+                    "\x80\xAF"
+                    "A\xC4")
+              << "text memory as stored";
         },
         [&] { Settings.textMode = mode.textMode; });
   }
@@ -141,8 +143,8 @@ TEST(SauceFontView, FontsVgaShowsThePieceInTheViewerFont) {
   ViewOnly(
       folder,
       [](ViewerBrowser& s) {
-        EXPECT_EQ(PlaneGlyph(s, 0x80, 16), Bytes(ViewerFont.begin() + 0x80 * 16,
-                                                 ViewerFont.begin() + 0x81 * 16));
+        EXPECT_EQ(PlaneGlyph(s, 0x80, 16),
+                  Bytes(ViewerFont.begin() + 0x80 * 16, ViewerFont.begin() + 0x81 * 16));
         EXPECT_TRUE(Card(s).sequencer().clockingMode.eightDotChars());
         EXPECT_EQ(LookCellDots(), 8);
       },
@@ -174,7 +176,7 @@ TEST(SauceNinePixelView, TheCardDrawsNineDotCellsWhereLineGraphicsRepeatTheEight
         .Keys("Enter")
         .Wait(40)
         .Capture(&frame)
-      .Wait(2)
+        .Wait(2)
         .Check([&] {
           const machine::Vga& card = Card(session);
           EXPECT_FALSE(card.sequencer().clockingMode.eightDotChars());
@@ -206,7 +208,7 @@ TEST(SauceNinePixelView, TheCardDrawsNineDotCellsWhereLineGraphicsRepeatTheEight
         .Keys("Esc")
         .Wait(20)
         .Capture(&frame)
-      .Wait(2)
+        .Wait(2)
         .Check([&] {
           EXPECT_TRUE(Card(session).sequencer().clockingMode.eightDotChars());
           EXPECT_EQ(Card(session).miscOutput().clockSelect(), 0);
