@@ -12,7 +12,9 @@
 #include "bench_folder.h"
 #include "drawn_art.h"
 #include "machine/machine.h"
+#include "platform/font_designs.h"
 #include "platform/pc.h"
+#include "platform/vga.h"
 #include "platform/xms.h"
 #include "state/settings.h"
 #include "viewer/formats/art_view.h"
@@ -83,6 +85,27 @@ BENCHMARK(BM_OpenAPieceWithoutAFont)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_OpenAPieceInACodePage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAPieceInTheAmigaFont)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAPieceInNinePixelLetters)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What a font name adds by itself, measured apart from the noise of a whole opening: the design
+// drawn over the font of the mode's cell height and loaded through the BIOS, and the 9-dot
+// registers.
+void BM_ShowTheLookOfASauceRecord(benchmark::State& state) {
+  bench::BenchFolder folder;
+  machine::Host host;
+  machine::Machine pc(folder.Config(), host);
+  AttachMachine(&pc);
+  SetVideoMode(0x03);
+  const auto height = static_cast<uint8_t>(state.range(0));
+  SauceLook look;
+  look.design = {FontDesignKind::kCodePage, FindCodePageDesign("866").value_or(0)};
+  look.ninePixelLetters = true;
+  BeginSauceLook(look);
+  for (auto _ : state)
+    ShowLookInText(height, false);
+  EndSauceLook();
+  AttachMachine(nullptr);
+}
+BENCHMARK(BM_ShowTheLookOfASauceRecord)->Arg(16)->Arg(14)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zentil
