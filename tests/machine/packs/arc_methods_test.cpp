@@ -315,9 +315,9 @@ TEST(ArcMethods, SqueezeTreesThatAreNoTrees) {
   // More nodes than a tree of 257 leaves has, more than the bytes hold, none at all.
   EXPECT_EQ(ArcDecode(tree(std::vector<std::pair<int, int>>(257, {-66, -257}), {0}), 3, 4, out),
             MethodResult::kInvalidData);
-  Bytes short_ = tree({{-66, -257}, {-67, -257}}, {});
-  short_.resize(short_.size() - 2);
-  EXPECT_EQ(ArcDecode(short_, 3, 4, out), MethodResult::kInvalidData);
+  Bytes twoNodesClaimed = tree({{-66, -257}}, {0x00});
+  twoNodesClaimed[0] = 2;
+  EXPECT_EQ(ArcDecode(twoNodesClaimed, 3, 4, out), MethodResult::kInvalidData);
   EXPECT_EQ(ArcDecode(tree({}, {0}), 3, 4, out), MethodResult::kInvalidData);
 }
 
