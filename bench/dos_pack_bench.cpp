@@ -22,7 +22,7 @@
 
 #include "browser/file_list.h"
 #include "machine/dos/dos.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 #include "machine/machine.h"
 #include "machine/pack_writer.h"
 #include "platform/dir_search.h"

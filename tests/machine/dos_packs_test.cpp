@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 #include "numbered_name.h"
 #include "pack_writer.h"
 

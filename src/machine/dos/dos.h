@@ -67,14 +67,16 @@ class Dos {
     PackStamp packStamp;
     bool Open() const { return fd >= 0 || member != nullptr; }
   };
-  // One search result in the layout of the disk transfer area's last 22 bytes.
+  // One search result in the layout of the disk transfer area's last 22 bytes; small, as a
+  // search of a folder of a pack may keep a million of them.
   struct Found {
     uint8_t attributes = 0;
     uint16_t time = 0;
     uint16_t date = 0;
     uint32_t size = 0;
-    std::string name;
+    DosNameField name{};
   };
+  static DosNameField NameField(std::string_view name);
   struct Search {
     std::vector<Found> results;
     uint64_t sequence = 0;
@@ -96,8 +98,8 @@ class Dos {
   void FindFirst(Regs& regs);
   void FindNext(Regs& regs);
   void WriteDta(uint32_t searchId, uint32_t index, const Found& found);
-  void AddPackResults(const PackFolder& folder, const FcbName& searchTemplate, uint8_t wanted,
-                      Search& search);
+  void AddPackResults(std::span<const PackMember> members, const FcbName& searchTemplate,
+                      uint8_t wanted, Search& search);
   DosError AddHostResults(const DirectoryLocation& directory, const DirectoryNames& names,
                           const FcbName& searchTemplate, uint8_t wanted, Search& search);
   // Keeps a search's results for 4Fh and writes the first into the disk transfer area.
