@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
 #include "machine/dos/packs/packs.h"
 #include "numbered_name.h"
-#include "pack_writer.h"
+#include "pack_fixture.h"
 
 namespace zentil::machine {
 namespace {
@@ -23,54 +22,7 @@ using zentil::testing::PackEntry;
 using zentil::testing::PackOptions;
 using Names = std::vector<std::string>;
 
-struct DosPacks : testing::DosFixture {
-  Regs SeekEnd(uint16_t handle) {
-    Regs r;
-    r.ax = 0x4202;
-    r.bx = handle;
-    pc().Int(0x21, r);
-    return r;
-  }
-  // The whole of a file as DOS reads it, or the error code of the open as "error N".
-  std::string Contents(const char* path) {
-    Regs r = Call(0x3D00, path);
-    if (r.carry)
-      return "error " + std::to_string(r.ax);
-    const uint16_t handle = r.ax;
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (true) {
-      Regs read = Read(handle, static_cast<uint16_t>(buffer.size()), buffer.data());
-      if (read.carry) {
-        out += "<read error " + std::to_string(read.ax) + ">";
-        break;
-      }
-      if (read.ax == 0)
-        break;
-      out.append(buffer.data(), read.ax);
-    }
-    Close(handle);
-    return out;
-  }
-  uint16_t ChangeDirectory(const char* path) {
-    Regs r = Call(0x3B00, path);
-    return r.carry ? r.ax : 0;
-  }
-  void WritePack(const std::string& name, const std::vector<PackEntry>& entries,
-                 const PackOptions& options = {}) {
-    const std::string bytes = MakePack(entries, options);
-    ASSERT_FALSE(bytes.empty()) << name;
-    WriteFile(name, bytes);
-  }
-  // Every host path under the drive's root, to show that nothing was added there.
-  std::set<std::string> HostTree() const {
-    std::set<std::string> paths;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root_))
-      paths.insert(e.path().string());
-    return paths;
-  }
-  PackStore& Store() { return pc().dos().packs(); }
-};
+using DosPacks = testing::PackFixture;
 
 const std::vector<PackEntry> kArt = {
     {"ACID-01.ANS", "first piece"},

@@ -172,7 +172,8 @@ class Arj final : public PackReader {
     } else {
       std::vector<uint8_t> copy;
       std::span<const uint8_t> packed;
-      if (const DosError e = PackedBytes(request.source, h.dataAt, h.packedSize, h.size, copy, packed);
+      if (const DosError e =
+              PackedBytes(request.source, h.dataAt, h.packedSize, h.size, copy, packed);
           e != DosError::kNone) {
         return e;
       }

@@ -100,7 +100,7 @@ void DosDateTimeOfUnix(int64_t seconds, uint16_t& date, uint16_t& time);
 
 // A header as a reader gives it to the listing.
 struct PackHeader {
-  std::string_view path;  // code page 437, as MemberPathToCp437 gives it
+  std::string_view path;                // code page 437, as MemberPathToCp437 gives it
   MemberKind kind = MemberKind::kFile;  // kFile (kPack by its name), kFolder or kSpecial
   bool encrypted = false;
   bool sizeKnown = true;

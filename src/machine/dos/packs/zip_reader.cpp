@@ -170,9 +170,8 @@ std::optional<CentralRecord> ReadCentral(HeaderReader& reader, uint64_t at, uint
     } else if (id == kExtraTimestamp && length >= 5 && (field[0] & 1) != 0) {
       r.modified = static_cast<int32_t>(Get32(field + 1));
     } else if (id == kExtraUnicodePath && length >= 5 && field[0] == 1 &&
-               Get32(field + 1) ==
-                   crc32(0, reinterpret_cast<const Bytef*>(rawName.data()),
-                         static_cast<uInt>(rawName.size()))) {
+               Get32(field + 1) == crc32(0, reinterpret_cast<const Bytef*>(rawName.data()),
+                                         static_cast<uInt>(rawName.size()))) {
       // The name in UTF-8, kept only while the name beside it is the one it was made for.
       unicodeName = std::string_view(reinterpret_cast<const char*>(field + 5), length - 5);
     }
@@ -249,8 +248,7 @@ class Zip final : public PackReader {
     out.clear();
     const PackSource& source = request.source;
     HeaderReader reader(source, 0);
-    const std::optional<CentralRecord> r =
-        ReadCentral(reader, request.member.place, source.size());
+    const std::optional<CentralRecord> r = ReadCentral(reader, request.member.place, source.size());
     if (!r)
       return DosError::kInvalidData;
     if ((r->flags & kFlagEncrypted) != 0)
@@ -275,8 +273,7 @@ class Zip final : public PackReader {
       if (e == DosError::kNotEnoughMemory || (e == DosError::kNone && out.size() != r->size))
         e = DosError::kInvalidData;
     }
-    if (e == DosError::kNone &&
-        crc32(0, out.data(), static_cast<uInt>(out.size())) != r->crc) {
+    if (e == DosError::kNone && crc32(0, out.data(), static_cast<uInt>(out.size())) != r->crc) {
       e = DosError::kInvalidData;
     }
     if (e != DosError::kNone)
