@@ -245,7 +245,7 @@ struct OldMember {
   uint8_t method = 0;
   std::string packed{};
   bool folder = false;
-  uint8_t flags = 0;            // ARJ: the file header's flags
+  uint16_t flags = 0;  // ARJ: the file header's flags; ZIP: the general purpose bit flag
   bool wrongCrc = false;        // the member's CRC does not match its bytes
   bool wrongHeaderCrc = false;  // ARJ: the header's CRC does not match it
   bool deleted = false;         // ZOO: a deleted entry, still in the chain
@@ -267,7 +267,7 @@ inline std::string MakeArj(const std::vector<OldMember>& members, bool volume = 
     Put16(out, 0);  // no extended header
     return out;
   };
-  auto fixed = [](uint8_t flags, uint8_t method, uint8_t type) {
+  auto fixed = [](uint16_t flags, uint8_t method, uint8_t type) {
     std::string b;
     b.push_back(30);  // first header size
     b.push_back(11);  // made by version 11
@@ -396,6 +396,54 @@ inline std::string MakeZoo(const std::vector<OldMember>& members, int loopTo = -
   if (loopTo >= 0 && !entryAt.empty())
     Set32(out, entryAt.back() + 6, static_cast<uint32_t>(entryAt[static_cast<size_t>(loopTo)]));
   out += entry(nullptr, 0, 0);  // next 0: the end of the chain
+  return out;
+}
+
+// A ZIP written by hand, so that its members may be packed in any method (their bytes in
+// OldMember::packed, `flags` the general purpose bit flag) and its headers may say what libarchive's
+// writer would never write. `prefix` comes before the pack (a self-extracting one's program);
+// `wrongCrc` puts a wrong CRC in the central directory alone.
+inline std::string MakeZip(const std::vector<OldMember>& members, const std::string& prefix = "") {
+  using namespace pack_writer_detail;
+  std::string out = prefix;
+  std::string central;
+  for (const OldMember& m : members) {
+    const std::string& packed = PackedOf(m);
+    const std::string path = m.folder ? m.path + "/" : m.path;
+    auto common = [&](std::string& h, bool wrong) {
+      Put16(h, 10);  // version needed: 1.0
+      Put16(h, m.flags);
+      Put16(h, m.method);
+      Put32(h, kDosTime1996);
+      Put32(h, Crc32(m.contents) ^ (wrong ? 1u : 0u));
+      Put32(h, static_cast<uint32_t>(packed.size()));
+      Put32(h, static_cast<uint32_t>(m.contents.size()));
+      Put16(h, static_cast<uint32_t>(path.size()));
+      Put16(h, 0);  // no extra field
+    };
+    const auto local = static_cast<uint32_t>(out.size() - prefix.size());
+    out += "PK\x03\x04";
+    common(out, false);
+    out += path + (m.folder ? std::string() : packed);
+    central += "PK\x01\x02";
+    Put16(central, 10);  // made by 1.0 on MS-DOS
+    common(central, m.wrongCrc);
+    Put16(central, 0);  // no comment
+    Put16(central, 0);  // disk
+    Put16(central, 0);  // internal attributes
+    Put32(central, m.folder ? 0x10 : 0x20);
+    Put32(central, local);
+    central += path;
+  }
+  const auto directoryAt = static_cast<uint32_t>(out.size() - prefix.size());
+  out += central;
+  out += "PK\x05\x06";
+  Put32(out, 0);  // disks
+  Put16(out, static_cast<uint32_t>(members.size()));
+  Put16(out, static_cast<uint32_t>(members.size()));
+  Put32(out, static_cast<uint32_t>(central.size()));
+  Put32(out, directoryAt);
+  Put16(out, 0);
   return out;
 }
 

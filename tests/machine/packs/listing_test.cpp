@@ -1,0 +1,84 @@
+// The bounds of a pack's listing: far more members than the browser lists, a million of them in a
+// bounded memory, and past the bound the headers counted and said to be not reached.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "machine/dos/packs/packs.h"
+#include "machine/pack_fixture.h"
+#include "numbered_name.h"
+
+namespace zentil::machine {
+namespace {
+
+using zentil::testing::OldMember;
+using PackListings = testing::PackFixture;
+
+// The names of `count` members: M0000000.ANS, M0000001.ANS, ...
+std::string MemberName(uint32_t i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "M%07u.ANS", i);
+  return name;
+}
+
+TEST_F(PackListings, PacksOfTensOfThousandsOfMembersAreListedWhole) {
+  constexpr uint32_t kZipMembers = 25'000;
+  constexpr uint32_t kTarMembers = 21'000;
+  std::vector<zentil::testing::PackEntry> entries;
+  for (uint32_t i = 0; i < kZipMembers; ++i)
+    entries.push_back({MemberName(i), "x"});
+  WritePack("MANY.ZIP", entries, {"zip", "", "zip:compression=store", ""});
+  entries.resize(kTarMembers);
+  WritePack("MANY.TAR", entries, {"ustar", "", "", ""});
+  EXPECT_EQ(List("MANY.ZIP\\*.*", 0x00).size(), kZipMembers);
+  EXPECT_EQ(List("MANY.TAR\\*.*", 0x00).size(), kTarMembers);
+  EXPECT_EQ(Contents("MANY.ZIP\\" + MemberName(kZipMembers - 1)), "x");
+  EXPECT_EQ(Contents("MANY.TAR\\" + MemberName(kTarMembers - 1)), "x");
+}
+
+TEST_F(PackListings, AMillionMembersFitInABoundedListingAndThoseBeyondAreCounted) {
+  // ARC headers are the smallest of any format: 29 bytes a member without bytes of its own.
+  constexpr uint32_t kPast = 7;
+  std::vector<OldMember> members;
+  members.reserve(kMaxPackEntries + kPast);
+  for (uint32_t i = 0; i < kMaxPackEntries + kPast; ++i)
+    members.push_back({MemberName(i), "", 2});
+  const std::string arc = zentil::testing::MakeArc(members);
+  members.clear();
+  members.shrink_to_fit();
+
+  const auto bytes = reinterpret_cast<const uint8_t*>(arc.data());
+  const std::unique_ptr<PackReader> archive = NewLibarchiveReader();
+  const std::shared_ptr<PackListing> listing =
+      ReadPackListing(PackSource::OfBytes({bytes, arc.size()}), *archive);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_GE(kMaxPackEntries, 1'000'000u);
+  EXPECT_EQ(listing->Members(0).size(), kMaxPackEntries);
+  EXPECT_EQ(listing->unreached, kPast);
+  EXPECT_TRUE(listing->complete) << "the pack itself is whole";
+  // Names and places: a record and a name a member, under 64 bytes in all.
+  EXPECT_LE(listing->MemoryBytes(), uint64_t{64} * kMaxPackEntries);
+  for (uint32_t i : {0u, 123'456u, kMaxPackEntries - 1}) {
+    const PackMember* member = listing->Find(0, MemberName(i));
+    ASSERT_NE(member, nullptr) << MemberName(i);
+    EXPECT_EQ(listing->Name(*member), MemberName(i));
+  }
+  EXPECT_EQ(listing->Find(0, MemberName(kMaxPackEntries)), nullptr) << "past the bound";
+}
+
+TEST_F(PackListings, TheBoundOfAStoreIsKeptWhateverThePackHolds) {
+  config_.packs = std::make_shared<PackStore>(50);
+  std::vector<zentil::testing::PackEntry> entries;
+  for (uint32_t i = 0; i < 80; ++i)
+    entries.push_back({"GROUP" + std::to_string(i % 4) + "/" + MemberName(i), "x"});
+  WritePack("CUT.ZIP", entries);
+  std::shared_ptr<const PackListing> listing;
+  PackStamp stamp;
+  ASSERT_EQ(Store().HostListing(HostPath("CUT.ZIP"), listing, stamp), DosError::kNone);
+  // Four folders and 46 members; the 34 members after them counted.
+  EXPECT_EQ(listing->members.size(), 50u);
+  EXPECT_EQ(listing->unreached, 34u);
+}
+
+}  // namespace
+}  // namespace zentil::machine
