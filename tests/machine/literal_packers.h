@@ -112,10 +112,10 @@ inline std::string Lh5Literals(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const size_t n = std::min<size_t>(bytes.size() - i, 0xFFFF);
     w.Put(static_cast<uint32_t>(n), 16);  // codes in the block
-    w.Put(0, 5);                           // the code-length table: one code alone,
-    w.Put(10, 5);                          // which stands for a length of 10 - 2 = 8
-    w.Put(256, 9);                         // lengths for the codes 0 to 255, the bytes
-    w.Put(0, 4);                           // the distance table: one code alone, 0
+    w.Put(0, 5);                          // the code-length table: one code alone,
+    w.Put(10, 5);                         // which stands for a length of 10 - 2 = 8
+    w.Put(256, 9);                        // lengths for the codes 0 to 255, the bytes
+    w.Put(0, 4);                          // the distance table: one code alone, 0
     w.Put(0, 4);
     for (size_t k = 0; k < n; ++k)
       w.Put(static_cast<unsigned char>(bytes[i + k]), 8);

@@ -108,7 +108,8 @@ struct PackFixture : DosFixture {
 };
 
 // Bytes compared without printing them all: a failure gives the sizes and the first difference.
-inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+inline ::testing::AssertionResult SameBytes(const std::string& actual,
+                                            const std::string& expected) {
   if (actual == expected)
     return ::testing::AssertionSuccess();
   size_t at = 0;

@@ -245,7 +245,7 @@ struct OldMember {
   uint8_t method = 0;
   std::string packed{};
   bool folder = false;
-  uint16_t flags = 0;  // ARJ: the file header's flags; ZIP: the general purpose bit flag
+  uint16_t flags = 0;           // ARJ: the file header's flags; ZIP: the general purpose bit flag
   bool wrongCrc = false;        // the member's CRC does not match its bytes
   bool wrongHeaderCrc = false;  // ARJ: the header's CRC does not match it
   bool deleted = false;         // ZOO: a deleted entry, still in the chain
@@ -400,9 +400,9 @@ inline std::string MakeZoo(const std::vector<OldMember>& members, int loopTo = -
 }
 
 // A ZIP written by hand, so that its members may be packed in any method (their bytes in
-// OldMember::packed, `flags` the general purpose bit flag) and its headers may say what libarchive's
-// writer would never write. `prefix` comes before the pack (a self-extracting one's program);
-// `wrongCrc` puts a wrong CRC in the central directory alone.
+// OldMember::packed, `flags` the general purpose bit flag) and its headers may say what
+// libarchive's writer would never write. `prefix` comes before the pack (a self-extracting one's
+// program); `wrongCrc` puts a wrong CRC in the central directory alone.
 inline std::string MakeZip(const std::vector<OldMember>& members, const std::string& prefix = "") {
   using namespace pack_writer_detail;
   std::string out = prefix;

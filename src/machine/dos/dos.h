@@ -43,8 +43,16 @@ class Dos {
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
-  // INT 2Fh functions 11h and 15h (the CD-ROM redirector); other functions are left alone.
+  // INT 2Fh functions 11h and 15h (the CD-ROM redirector) and kPackMultiplex (the packs' own);
+  // other functions are left alone.
   void Multiplex(Regs& regs);
+
+  // The multiplex number of the packs' own function, in the range left to programs:
+  // AL = 00h, the installation check, gives AL = FFh; AL = 01h tells how much of its pack the
+  // listing of the folder DS:DX names holds: AL = 0 all of it (or a folder outside packs),
+  // 1 the listing stopped at its bound with BX:CX headers not reached, 2 it stopped at damage.
+  // A path that names no folder gives carry and AX = 3.
+  static constexpr uint8_t kPackMultiplex = 0xD7;
   // INT 2Ah function 00h: the network shells' installation check.
   void NetworkInterrupt(Regs& regs);
 
@@ -83,6 +91,7 @@ class Dos {
   };
 
   // dos.cpp
+  void PackFolderState(Regs& regs);
   void SelectDisk(Regs& regs);
   void ChangeDirectory(Regs& regs);
   void GetCurrentDirectory(Regs& regs);

@@ -30,7 +30,9 @@ struct ArjPacks : testing::PackFixture {
     out.resize(size);
     return out;
   }
-  void Source(const std::string& path, const std::string& bytes) { WriteFile("SRC/" + path, bytes); }
+  void Source(const std::string& path, const std::string& bytes) {
+    WriteFile("SRC/" + path, bytes);
+  }
   // `arj` with `command` and `arguments`, run in SRC, writing T.ARJ, which is moved to the
   // drive's root as `name`.
   void Arj(const std::string& name, const std::string& command,
@@ -160,7 +162,11 @@ TEST_F(ArjPacks, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
        {"FIRST.ANS", "SECOND.ANS"},
        "error 13"},
       {"a method no packer wrote",
-       {first, with(second, [](OldMember& m) { m.method = 9; m.packed = m.contents; })},
+       {first, with(second,
+                    [](OldMember& m) {
+                      m.method = 9;
+                      m.packed = m.contents;
+                    })},
        0,
        {"FIRST.ANS", "SECOND.ANS"},
        "error 11"},
@@ -170,9 +176,15 @@ TEST_F(ArjPacks, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
        {"FIRST.ANS", "SECOND.ANS"},
        "error 13"},
       // The end header (4 bytes) and the last 5 bytes of the second member's data.
-      {"cut off in the last member's data", {first, second}, 9, {"FIRST.ANS", "SECOND.ANS"},
+      {"cut off in the last member's data",
+       {first, second},
+       9,
+       {"FIRST.ANS", "SECOND.ANS"},
        "error 13"},
-      {"cut off in the last member's header", {first, second}, 4 + 17 + 30, {"FIRST.ANS"},
+      {"cut off in the last member's header",
+       {first, second},
+       4 + 17 + 30,
+       {"FIRST.ANS"},
        "error 2"},
   };
   int n = 0;

@@ -80,5 +80,48 @@ TEST_F(PackListings, TheBoundOfAStoreIsKeptWhateverThePackHolds) {
   EXPECT_EQ(listing->unreached, 34u);
 }
 
+TEST_F(PackListings, TheMultiplexFunctionTellsHowMuchOfItsPackAFolderShows) {
+  config_.packs = std::make_shared<PackStore>(10);
+  std::vector<zentil::testing::PackEntry> entries;
+  for (uint32_t i = 0; i < 15; ++i)
+    entries.push_back({"ART/" + MemberName(i), "x"});
+  WritePack("CUT.ZIP", entries);
+  WritePack("WHOLE.ZIP", {{"A.ANS", "a"}});
+  const std::string stored =
+      zentil::testing::MakePack(entries, {"zip", "", "zip:compression=store", ""});
+  WriteFile("DAMAGED.ZIP", stored.substr(0, 200));
+  MakeDirectory("PLAIN");
+  auto state = [&](const char* path) {
+    Regs r;
+    r.ax = 0xD701;
+    r.dsPtr = const_cast<char*>(path);
+    pc().Int(0x2F, r);
+    return r;
+  };
+  Regs check;
+  check.ax = 0xD700;
+  pc().Int(0x2F, check);
+  EXPECT_EQ(check.al(), 0xFF) << "installed";
+  struct Case {
+    const char* path;
+    bool carry;
+    uint8_t al;
+    uint32_t unreached;
+  };
+  const Case cases[] = {
+      {"C:\\PLAIN", false, 0, 0},       {"C:\\WHOLE.ZIP", false, 0, 0},
+      {"C:\\CUT.ZIP", false, 1, 6},     {"C:\\CUT.ZIP\\ART", false, 1, 6},
+      {"C:\\DAMAGED.ZIP", false, 2, 0}, {"C:\\NONE", true, 3, 0},
+  };
+  for (const Case& c : cases) {
+    const Regs r = state(c.path);
+    EXPECT_EQ(r.carry, c.carry) << c.path;
+    EXPECT_EQ(c.carry ? r.ax : r.al(), c.al) << c.path;
+    if (!c.carry) {
+      EXPECT_EQ((uint32_t{r.bx} << 16) | r.cx, c.unreached) << c.path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zentil::machine

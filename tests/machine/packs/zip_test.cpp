@@ -48,11 +48,12 @@ TEST_F(ZipPacks, ShrunkReducedAndImplodedMembersGoToTheirDecoders) {
     uint16_t method;
     uint16_t flags;
   };
-  const Member members[] = {
-      {"SHRUNK.ANS", 1, 0},   {"REDUCE1.ANS", 2, 0}, {"REDUCE2.ANS", 3, 0},
-      {"REDUCE3.ANS", 4, 0},  {"REDUCE4.ANS", 5, 0}, {"IMPLODE4.ANS", 6, 0},
-      {"IMPLODE8.ANS", 6, 2},  // bit 1: the 8 KB dictionary
-  };
+  const Member members[] =
+      {
+          {"SHRUNK.ANS", 1, 0},   {"REDUCE1.ANS", 2, 0}, {"REDUCE2.ANS", 3, 0},
+          {"REDUCE3.ANS", 4, 0},  {"REDUCE4.ANS", 5, 0}, {"IMPLODE4.ANS", 6, 0},
+          {"IMPLODE8.ANS", 6, 2},  // bit 1: the 8 KB dictionary
+      };
   std::vector<OldMember> zip;
   for (size_t i = 0; i < std::size(members); ++i) {
     const Member& m = members[i];
@@ -109,13 +110,15 @@ TEST_F(ZipPacks, DamageInTheCentralDirectoryFailsWithItsReason) {
   const Case cases[] = {
       {"whole", whole, {"FIRST.ANS", "SECOND.ANS"}, second},
       {"a CRC in the central directory that the bytes do not match",
-       MakeZip({first, with(OldMember{"SECOND.ANS", second}, [](OldMember& m) { m.wrongCrc = true; })}),
+       MakeZip(
+           {first, with(OldMember{"SECOND.ANS", second}, [](OldMember& m) { m.wrongCrc = true; })}),
        {"FIRST.ANS", "SECOND.ANS"},
        "error 13"},
       {"an imploded member whose packed size runs past the pack",
        [&] {
-         std::string z = MakeZip({first, with(OldMember{"SECOND.ANS", second, 6},
-                                              [](OldMember& m) { m.packed = std::string(40, 'p'); })});
+         std::string z = MakeZip({first, with(OldMember{"SECOND.ANS", second, 6}, [](OldMember& m) {
+                                    m.packed = std::string(40, 'p');
+                                  })});
          z[z.rfind("PK\x01\x02") + 23] = 0x7F;  // the packed size, grown past the pack's end
          return z;
        }(),
@@ -123,7 +126,10 @@ TEST_F(ZipPacks, DamageInTheCentralDirectoryFailsWithItsReason) {
        "error 13"},
       {"an encrypted imploded member",
        MakeZip({first, with(OldMember{"SECOND.ANS", second, 6},
-                            [](OldMember& m) { m.flags = 1; m.packed = "x"; })}),
+                            [](OldMember& m) {
+                              m.flags = 1;
+                              m.packed = "x";
+                            })}),
        {"FIRST.ANS", "SECOND.ANS"},
        "error 5"},
       {"a method no packer wrote",
@@ -131,8 +137,10 @@ TEST_F(ZipPacks, DamageInTheCentralDirectoryFailsWithItsReason) {
        {"FIRST.ANS", "SECOND.ANS"},
        "error 11"},
       {"the local header is not there", lostLocal, {"FIRST.ANS", "SECOND.ANS"}, "error 13"},
-      {"the end record counts more members than there are", fewer,
-       {"FIRST.ANS", "SECOND.ANS"}, second},
+      {"the end record counts more members than there are",
+       fewer,
+       {"FIRST.ANS", "SECOND.ANS"},
+       second},
       {"a record cut in the middle", cutDirectory, {"FIRST.ANS"}, "error 2"},
       {"a self-extracting pack, its program in front",
        MakeZip({first, {"SECOND.ANS", second}}, "MZ" + std::string(1000, '\x90')),

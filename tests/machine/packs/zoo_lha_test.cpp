@@ -131,8 +131,8 @@ TEST_F(OldLhaPacks, MembersInMethodsLibarchiveLacksAreUnpackedByLiblhasa) {
               return packed;
             }));
   EXPECT_EQ(Contents("BAD.LZH\\LZ5.ANS"), "error 13");
-  WriteFile("ODD.LZH",
-            zentil::testing::MakeLha(damaged, "-lh2-", [](const std::string& bytes) { return bytes; }));
+  WriteFile("ODD.LZH", zentil::testing::MakeLha(damaged, "-lh2-",
+                                                [](const std::string& bytes) { return bytes; }));
   EXPECT_EQ(Contents("ODD.LZH\\LZ5.ANS"), "error 11");
 }
 
