@@ -47,7 +47,7 @@ MemberBytes::~MemberBytes() {
 }
 
 int64_t PackSource::ReadSome(uint64_t offset, uint8_t* out, uint64_t length) const {
-  if (offset >= size_)
+  if (offset >= size_ || length == 0)
     return 0;
   length = std::min(length, size_ - offset);
   if (bytes_ != nullptr) {

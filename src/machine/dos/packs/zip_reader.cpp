@@ -29,7 +29,6 @@ constexpr size_t kEndFixedBytes = 22;
 
 // General purpose bit flag.
 constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagUtf8 = 0x0800;
 
 // Extra fields.
 constexpr uint16_t kExtraZip64 = 0x0001;
@@ -177,6 +176,8 @@ std::optional<CentralRecord> ReadCentral(HeaderReader& reader, uint64_t at, uint
     }
     i += 4 + length;
   }
+  // A name marked UTF-8 (bit 11) is converted as any other name whose bytes are UTF-8; the bytes
+  // of the DOS packers' names are code page 437 already.
   r.path = MemberPathToCp437(unicodeName.empty() ? rawName : unicodeName);
   return r;
 }
