@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a pack through the readers of the DOS layer's own (ARJ, ARC and PAK,
-// ZOO, ZIP by its central directory) and the libarchive reader beside them, straight from memory:
-// the listing, then every member of every folder unpacked.
+// ZOO, ZIP by its central directory, PMarc's packs through liblhasa) and the libarchive reader
+// beside them, straight from memory: the listing, then every member of every folder unpacked.
 //
 // Random bytes seldom make such headers, so the first byte picks one of three ways: the rest as
 // the pack's bytes, or the rest describing members (names and contents split at NUL bytes) of a
@@ -100,10 +100,16 @@ std::string PackBytes(const uint8_t* data, size_t size) {
       std::vector<testing::PackEntry> entries;
       for (const auto& m : members)
         entries.push_back({m.path, m.contents});
-      pack = testing::MakeLha(entries, (data[2] & 1) != 0 ? "-lz5-" : "-lh5-",
+      // lh5 for libarchive, lz5 for liblhasa behind it, pm0 for liblhasa alone.
+      const int method = data[2] % 3;
+      pack = testing::MakeLha(entries,
+                              method == 0   ? "-lh5-"
+                              : method == 1 ? "-lz5-"
+                                            : "-pm0-",
                               [&](const std::string& bytes) {
-                                return (data[2] & 1) != 0 ? testing::Lz5Literals(bytes)
-                                                          : testing::Lh5Literals(bytes);
+                                return method == 0   ? testing::Lh5Literals(bytes)
+                                       : method == 1 ? testing::Lz5Literals(bytes)
+                                                     : bytes;
                               });
       break;
     }
@@ -128,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   fuzzing::Check(listing->members.size() <= kMaxEntries);
   fuzzing::Check(listing->folders.size() <= kMaxEntries + 1);
-  const bool ownReader = listing->format != PackFormat::kArchive &&
-                         listing->format != PackFormat::kZipStreaming;
+  const bool ownReader =
+      listing->format != PackFormat::kArchive && listing->format != PackFormat::kZipStreaming;
   const std::string key = "fuzz";
   for (uint32_t folder = 0; folder < listing->folders.size(); ++folder) {
     for (const PackMember& member : listing->Members(folder)) {

@@ -1,6 +1,6 @@
 // ZOO packs written by hand, as ZOO laid them out (a chain of directory entries, stored, lzd and
 // lh5 members, deleted entries kept in the chain), and LHA members in the oldest methods, which
-// liblhasa unpacks where libarchive cannot.
+// liblhasa unpacks where libarchive cannot, PMarc's packs among them.
 #include <string>
 #include <vector>
 
@@ -115,7 +115,10 @@ TEST_F(OldLhaPacks, MembersInMethodsLibarchiveLacksAreUnpackedByLiblhasa) {
   WriteFile("LH5.LZH", zentil::testing::MakeLha(members, "-lh5-", [](const std::string& bytes) {
               return zentil::testing::Lh5Literals(bytes);
             }));
-  for (const char* pack : {"LZ5.LZH", "LH5.LZH"}) {
+  // PMarc's stored method, in a pack that libarchive refuses for its headers.
+  WriteFile("PM0.PMA", zentil::testing::MakeLha(members, "-pm0-",
+                                                [](const std::string& bytes) { return bytes; }));
+  for (const char* pack : {"LZ5.LZH", "LH5.LZH", "PM0.PMA"}) {
     SCOPED_TRACE(pack);
     ASSERT_EQ(ChangeDirectory(pack), 0);
     EXPECT_EQ(List("*.*", 0x00), (Names{"FILE_ID.DIZ", "LZ5.ANS"}));

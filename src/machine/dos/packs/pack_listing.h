@@ -33,6 +33,7 @@ enum class PackFormat : uint8_t {
   kArj,
   kArc,  // ARC and PAK
   kZoo,
+  kLhasa,  // an LHA-like pack that libarchive cannot read (PMarc's), through liblhasa alone
 };
 
 // One entry of a folder inside a pack.

@@ -83,7 +83,7 @@ bool IsPackName(std::string_view name) {
     return false;
   const std::string_view extension = std::string_view(lower).substr(dot + 1);
   for (const char* known : {"zip", "lzh", "lha", "rar", "7z", "tar", "tgz", "tbz", "txz", "cab",
-                            "arj", "arc", "pak", "zoo"}) {
+                            "arj", "arc", "pak", "zoo", "pma"}) {
     if (extension == known)
       return true;
   }

@@ -10,7 +10,7 @@
 namespace zentil::machine {
 
 // Whether a name (host or member) names a pack by its extension, in any case: ZIP, LZH, LHA,
-// RAR, 7Z, TAR, TGZ, TBZ, TXZ, CAB, ARJ, ARC, PAK, ZOO, and the long host forms .tar.gz,
+// RAR, 7Z, TAR, TGZ, TBZ, TXZ, CAB, ARJ, ARC, PAK, ZOO, PMA, and the long host forms .tar.gz,
 // .tar.bz2, .tar.xz.
 bool IsPackName(std::string_view name);
 

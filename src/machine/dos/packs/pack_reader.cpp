@@ -54,6 +54,9 @@ PackFormat DetectPackFormat(const PackSource& source) {
   // later versions, or the end of the archive.
   if (n >= 2 && head[0] == 0x1A && (head[1] <= 11 || (head[1] >= 20 && head[1] <= 30)))
     return PackFormat::kArc;
+  // PMarc's headers have LHA's layout with methods of their own, which libarchive refuses.
+  if (n >= 7 && head[2] == '-' && head[3] == 'p' && head[4] == 'm' && head[6] == '-')
+    return PackFormat::kLhasa;
   return PackFormat::kArchive;
 }
 
@@ -71,6 +74,8 @@ std::shared_ptr<PackListing> ReadPackListing(const PackSource& source, PackReade
       return ArcReader().List(source, maxEntries);
     case PackFormat::kZoo:
       return ZooReader().List(source, maxEntries);
+    case PackFormat::kLhasa:
+      return LhasaReader().List(source, maxEntries);
     case PackFormat::kArchive:
     case PackFormat::kZipStreaming:
       break;
@@ -88,6 +93,8 @@ PackReader& ReaderOf(PackFormat format, PackReader& archive) {
       return ArcReader();
     case PackFormat::kZoo:
       return ZooReader();
+    case PackFormat::kLhasa:
+      return LhasaReader();
     case PackFormat::kArchive:
     case PackFormat::kZipStreaming:
       break;

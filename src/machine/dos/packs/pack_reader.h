@@ -68,8 +68,8 @@ DosError PackedBytes(const PackSource& source, uint64_t offset, uint64_t packedS
 // method (or a variant of one) that no decoder reads.
 DosError MethodError(packs::MethodResult result);
 
-// The format a pack's first and last bytes show: kZip, kArj, kArc or kZoo for the readers of
-// their own, kArchive for everything else.
+// The format a pack's first bytes show: kZip, kArj, kArc, kZoo or kLhasa for the readers of their
+// own, kArchive for everything else.
 PackFormat DetectPackFormat(const PackSource& source);
 
 // The readers of their own, each without state between calls.
@@ -77,6 +77,7 @@ PackReader& ZipReader();
 PackReader& ArjReader();
 PackReader& ArcReader();
 PackReader& ZooReader();
+PackReader& LhasaReader();
 
 // The reader through libarchive, which keeps its place in one pack between calls.
 std::unique_ptr<PackReader> NewLibarchiveReader();
