@@ -45,7 +45,8 @@ MethodResult ZooLzd(std::span<const uint8_t> packed, uint64_t size, std::vector<
 MethodResult ArjDecode(std::span<const uint8_t> packed, uint64_t size, int method,
                        std::vector<uint8_t>& out);
 
-// The CRC-16 of ARC, ZOO and ARJ's headers (polynomial A001h, reflected, initial value 0).
+// The CRC-16 of ARC's members and of ZOO's members and headers (polynomial A001h, reflected,
+// initial value 0). ARJ keeps CRC-32s, of its headers and its members alike.
 uint16_t Crc16(std::span<const uint8_t> bytes, uint16_t crc = 0);
 
 }  // namespace zentil::machine::packs
