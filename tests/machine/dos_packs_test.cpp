@@ -314,18 +314,18 @@ TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
 TEST_F(DosPacks, EncryptedAndUndecodableMembersFailToOpenWithTheirReason) {
   WritePack("LOCKED.ZIP", {{"SECRET.ANS", "hidden"}},
             {"zip", "", "zip:encryption=zipcrypt", "password"});
-  std::string imploded = MakePack({{"IMPLODE.ANS", "old packer"}, {"PLAIN.ANS", "stored"}},
-                                  {"zip", "", "zip:compression=store", ""});
-  ASSERT_FALSE(imploded.empty());
-  zentil::testing::SetZipMethod(imploded, 6);  // imploded, as early packers wrote it
-  WriteFile("OLD.ZIP", imploded);
+  std::string deflate64 = MakePack({{"DEFL64.ANS", "later packer"}, {"PLAIN.ANS", "stored"}},
+                                   {"zip", "", "zip:compression=store", ""});
+  ASSERT_FALSE(deflate64.empty());
+  zentil::testing::SetZipMethod(deflate64, 9);  // deflate64, which nothing here unpacks
+  WriteFile("OLD.ZIP", deflate64);
 
   ASSERT_EQ(ChangeDirectory("LOCKED.ZIP"), 0);
   EXPECT_EQ(List("*.*", 0x00), (Names{"SECRET.ANS"}));
   EXPECT_EQ(Contents("SECRET.ANS"), "error 5");
   ASSERT_EQ(ChangeDirectory("..\\OLD.ZIP"), 0);
-  EXPECT_EQ(List("*.*", 0x00), (Names{"IMPLODE.ANS", "PLAIN.ANS"}));
-  EXPECT_EQ(Contents("IMPLODE.ANS"), "error 11");
+  EXPECT_EQ(List("*.*", 0x00), (Names{"DEFL64.ANS", "PLAIN.ANS"}));
+  EXPECT_EQ(Contents("DEFL64.ANS"), "error 11");
 }
 
 TEST_F(DosPacks, ACompressionBombStopsAtTheCap) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos/packs/methods.h"
 #include "machine/pack_fixture.h"
 
 namespace zentil::machine {
@@ -16,14 +15,7 @@ using zentil::testing::OldMember;
 using Names = std::vector<std::string>;
 using testing::SameBytes;
 
-// Whether ArcDecode is still the stand-in that reads no method: a real decoder finds empty data
-// damaged.
-bool ArcDecoderPending() {
-  std::vector<uint8_t> out;
-  return packs::ArcDecode({}, 1, 8, out) == packs::MethodResult::kUnsupported;
-}
-
-struct ArcPacks : testing::PackFixture {
+struct ArcFolders : testing::PackFixture {
   // `arc` with `command` writing T.ARC in SRC from `files`, moved to the drive's root as `name`.
   void Arc(const std::string& name, const std::string& command,
            const std::vector<std::string>& files) {
@@ -56,7 +48,7 @@ std::vector<Sample> Samples() {
           {"NOISE.BIN", "stored", noise}};
 }
 
-TEST_F(ArcPacks, AnArcMadeByArcListsAndItsMembersOpen) {
+TEST_F(ArcFolders, AnArcMadeByArcListsAndItsMembersOpen) {
   if (!testing::HavePacker("arc"))
     GTEST_SKIP() << "Debian's arc is not installed";
   for (const Sample& s : Samples())
@@ -72,19 +64,13 @@ TEST_F(ArcPacks, AnArcMadeByArcListsAndItsMembersOpen) {
         continue;
       SCOPED_TRACE(s.name);
       EXPECT_EQ(SearchedSize(s.name), static_cast<int64_t>(s.bytes.size()));
-      const bool stored = std::string(pack) == "STORED.PAK" || std::string(s.stowage) == "stored";
-      if (!stored && ArcDecoderPending())
-        EXPECT_EQ(Contents(s.name), "error 11") << "a method without its decoder: invalid format";
-      else
-        EXPECT_TRUE(SameBytes(Contents(s.name), s.bytes));
+      EXPECT_TRUE(SameBytes(Contents(s.name), s.bytes));
     }
     ASSERT_EQ(ChangeDirectory(".."), 0);
   }
-  if (ArcDecoderPending())
-    GTEST_SKIP() << "the decoder of ARC's methods is not there yet; stored members were read";
 }
 
-TEST_F(ArcPacks, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
+TEST_F(ArcFolders, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
   const OldMember first{"FIRST.ANS", "the first member", 2};
   const OldMember second{"SECOND.ANS", "the second member", 2};
   auto with = [](OldMember m, auto change) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos/packs/methods.h"
 #include "machine/pack_fixture.h"
 
 namespace zentil::machine {
@@ -17,7 +16,7 @@ using zentil::testing::OldMember;
 using Names = std::vector<std::string>;
 using testing::SameBytes;
 
-struct ArjPacks : testing::PackFixture {
+struct ArjFolders : testing::PackFixture {
   // Art-like bytes that the packer's methods shrink: runs, repeats and some noise.
   static std::string Piece(int seed, size_t size) {
     std::mt19937 random(static_cast<uint32_t>(seed));
@@ -45,7 +44,7 @@ struct ArjPacks : testing::PackFixture {
   }
 };
 
-TEST_F(ArjPacks, AnArjMadeByArjListsAndItsStoredMembersOpen) {
+TEST_F(ArjFolders, AnArjMadeByArjListsAndItsStoredMembersOpen) {
   if (!testing::HavePacker("arj"))
     GTEST_SKIP() << "Debian's arj is not installed";
   const std::string first = Piece(1, 5000);
@@ -63,14 +62,7 @@ TEST_F(ArjPacks, AnArjMadeByArjListsAndItsStoredMembersOpen) {
   EXPECT_EQ(Contents("TINY.TXT"), "x");
 }
 
-// Whether ArjDecode is still the stand-in that reads no method: a real decoder finds empty data
-// damaged.
-bool ArjDecoderPending() {
-  std::vector<uint8_t> out;
-  return packs::ArjDecode({}, 1, 1, out) == packs::MethodResult::kUnsupported;
-}
-
-TEST_F(ArjPacks, MembersPackedWithEachMethodOfArjGiveTheirBytesBack) {
+TEST_F(ArjFolders, MembersPackedWithEachMethodOfArjGiveTheirBytesBack) {
   if (!testing::HavePacker("arj"))
     GTEST_SKIP() << "Debian's arj is not installed";
   const std::string piece = Piece(3, 40000);
@@ -85,17 +77,11 @@ TEST_F(ArjPacks, MembersPackedWithEachMethodOfArjGiveTheirBytesBack) {
     SCOPED_TRACE(method);
     const std::string path = "M" + std::to_string(method) + ".ARJ\\PIECE.ANS";
     EXPECT_EQ(SearchedSize(path.c_str()), 40000);
-    if (ArjDecoderPending()) {
-      EXPECT_EQ(Contents(path), "error 11") << "a method without its decoder: invalid format";
-      continue;
-    }
     EXPECT_TRUE(SameBytes(Contents(path), piece));
   }
-  if (ArjDecoderPending())
-    GTEST_SKIP() << "the decoder of ARJ's methods 1 to 4 is not there yet";
 }
 
-TEST_F(ArjPacks, AVolumeOfASetListsItsMembersAndOneContinuedInTheNextFails) {
+TEST_F(ArjFolders, AVolumeOfASetListsItsMembersAndOneContinuedInTheNextFails) {
   if (!testing::HavePacker("arj"))
     GTEST_SKIP() << "Debian's arj is not installed";
   const std::string before = Piece(4, 3000);
@@ -111,7 +97,7 @@ TEST_F(ArjPacks, AVolumeOfASetListsItsMembersAndOneContinuedInTheNextFails) {
   EXPECT_EQ(Contents("SPANNING.ANS"), "error 13") << "the rest is in the next volume";
 }
 
-TEST_F(ArjPacks, AnEncryptedMemberIsAccessDenied) {
+TEST_F(ArjFolders, AnEncryptedMemberIsAccessDenied) {
   if (!testing::HavePacker("arj"))
     GTEST_SKIP() << "Debian's arj is not installed";
   Source("SECRET.ANS", Piece(6, 2000));
@@ -119,7 +105,7 @@ TEST_F(ArjPacks, AnEncryptedMemberIsAccessDenied) {
   EXPECT_EQ(Contents("LOCKED.ARJ\\SECRET.ANS"), "error 5");
 }
 
-TEST_F(ArjPacks, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
+TEST_F(ArjFolders, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
   const OldMember first{"FIRST.ANS", "the first member"};
   const OldMember second{"SECOND.ANS", "the second member"};
   struct Case {
@@ -207,7 +193,7 @@ TEST_F(ArjPacks, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
   EXPECT_EQ(ChangeDirectory("BROKEN.ARJ"), 3);
 }
 
-TEST_F(ArjPacks, FoldersOfAHandMadeArjAreFoldersAndItsNamesAreCodePage437) {
+TEST_F(ArjFolders, FoldersOfAHandMadeArjAreFoldersAndItsNamesAreCodePage437) {
   OldMember folder{"ART", ""};
   folder.folder = true;
   WriteFile("HAND.ARJ", MakeArj({folder,

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos/packs/methods.h"
 #include "machine/literal_packers.h"
 #include "machine/pack_fixture.h"
 
@@ -15,7 +14,7 @@ using zentil::testing::MakeZip;
 using zentil::testing::OldMember;
 using Names = std::vector<std::string>;
 using testing::SameBytes;
-using ZipPacks = testing::PackFixture;
+using ZipFolders = testing::PackFixture;
 
 std::string Art(size_t size, int seed) {
   std::string out;
@@ -28,21 +27,7 @@ std::string Art(size_t size, int seed) {
   return out;
 }
 
-// Whether the decoder of `method` is still the stand-in that reads nothing: a real decoder finds
-// empty data damaged.
-bool Pending(int method) {
-  std::vector<uint8_t> out;
-  packs::MethodResult r = packs::MethodResult::kOk;
-  if (method == 1)
-    r = packs::Unshrink({}, 1, out);
-  else if (method <= 5)
-    r = packs::Unreduce({}, 1, method - 1, out);
-  else
-    r = packs::Explode({}, 1, 0, out);
-  return r == packs::MethodResult::kUnsupported;
-}
-
-TEST_F(ZipPacks, ShrunkReducedAndImplodedMembersGoToTheirDecoders) {
+TEST_F(ZipFolders, ShrunkReducedAndImplodedMembersGoToTheirDecoders) {
   struct Member {
     const char* name;
     uint16_t method;
@@ -72,22 +57,21 @@ TEST_F(ZipPacks, ShrunkReducedAndImplodedMembersGoToTheirDecoders) {
   ASSERT_EQ(ChangeDirectory("OLD.ZIP"), 0);
   EXPECT_EQ(List("*.*", 0x00).size(), std::size(members) + 1);
   EXPECT_EQ(Contents("STORED.ANS"), "stored bytes");
-  bool anyPending = false;
   for (size_t i = 0; i < std::size(members); ++i) {
     SCOPED_TRACE(members[i].name);
     EXPECT_EQ(SearchedSize(members[i].name), static_cast<int64_t>(zip[i].contents.size()));
-    if (Pending(members[i].method)) {
-      anyPending = true;
-      EXPECT_EQ(Contents(members[i].name), "error 11") << "no decoder yet: invalid format";
-    } else {
-      EXPECT_TRUE(SameBytes(Contents(members[i].name), zip[i].contents));
-    }
+    EXPECT_TRUE(SameBytes(Contents(members[i].name), zip[i].contents));
   }
-  if (anyPending)
-    GTEST_SKIP() << "the decoders of shrink, reduce or implode are not all there yet";
+  // A member of an old method whose data is damaged: its CRC (or its decoder) says so.
+  std::vector<OldMember> damaged = {zip[0], zip[5]};
+  for (OldMember& m : damaged)
+    m.packed[m.packed.size() / 2] ^= 0x24;
+  WriteFile("DAMAGED.ZIP", MakeZip(damaged));
+  EXPECT_EQ(Contents("..\\DAMAGED.ZIP\\SHRUNK.ANS"), "error 13");
+  EXPECT_EQ(Contents("..\\DAMAGED.ZIP\\IMPLODE4.ANS"), "error 13");
 }
 
-TEST_F(ZipPacks, DamageInTheCentralDirectoryFailsWithItsReason) {
+TEST_F(ZipFolders, DamageInTheCentralDirectoryFailsWithItsReason) {
   const OldMember first{"FIRST.ANS", "the first member"};
   auto with = [](OldMember m, auto change) {
     change(m);
@@ -160,7 +144,7 @@ TEST_F(ZipPacks, DamageInTheCentralDirectoryFailsWithItsReason) {
   }
 }
 
-TEST_F(ZipPacks, FoldersOfTheCentralDirectoryAreFolders) {
+TEST_F(ZipFolders, FoldersOfTheCentralDirectoryAreFolders) {
   OldMember folder{"ART", ""};
   folder.folder = true;
   WriteFile("FOLDERS.ZIP", MakeZip({folder, {"ART/A.ANS", "in the folder"}, {"B.ANS", "top"}}));

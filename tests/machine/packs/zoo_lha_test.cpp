@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos/packs/methods.h"
 #include "machine/literal_packers.h"
 #include "machine/pack_fixture.h"
 
@@ -15,15 +14,8 @@ using zentil::testing::MakeZoo;
 using zentil::testing::OldMember;
 using Names = std::vector<std::string>;
 using testing::SameBytes;
-using ZooPacks = testing::PackFixture;
-using OldLhaPacks = testing::PackFixture;
-
-// Whether ZooLzd is still the stand-in that reads no data: a real decoder finds empty data
-// damaged.
-bool LzdDecoderPending() {
-  std::vector<uint8_t> out;
-  return packs::ZooLzd({}, 1, out) == packs::MethodResult::kUnsupported;
-}
+using ZooFolders = testing::PackFixture;
+using OldLhaFolders = testing::PackFixture;
 
 // Bytes with runs, repeats and every byte value, as art has them.
 std::string Art(size_t size) {
@@ -49,7 +41,7 @@ std::vector<OldMember> ZooMembers() {
           {"GROUP/A Long Name.ans", "in a folder, with a long name"}};
 }
 
-TEST_F(ZooPacks, TheChainListsItsMembersWithoutTheDeletedOnesAndEachMethodOpens) {
+TEST_F(ZooFolders, TheChainListsItsMembersWithoutTheDeletedOnesAndEachMethodOpens) {
   WriteFile("ART.ZOO", MakeZoo(ZooMembers()));
   ASSERT_EQ(ChangeDirectory("ART.ZOO"), 0);
   EXPECT_EQ(List("*.*", 0x10), (Names{".", "..", "GROUP", "LH5.ANS", "LZD.ANS", "STORED.ANS"}));
@@ -59,14 +51,10 @@ TEST_F(ZooPacks, TheChainListsItsMembersWithoutTheDeletedOnesAndEachMethodOpens)
   EXPECT_EQ(Contents("GROUP\\ALONGN~1.ANS"), "in a folder, with a long name");
   EXPECT_EQ(Contents("GONE.ANS"), "error 2");
   EXPECT_EQ(SearchedSize("LZD.ANS"), 2500);
-  if (LzdDecoderPending()) {
-    EXPECT_EQ(Contents("LZD.ANS"), "error 11");
-    GTEST_SKIP() << "ZOO's lzd decoder is not there yet; the other members were read";
-  }
   EXPECT_TRUE(SameBytes(Contents("LZD.ANS"), Art(2500)));
 }
 
-TEST_F(ZooPacks, AChainThatLeadsBackEndsThereAndDamageFailsWithItsReason) {
+TEST_F(ZooFolders, AChainThatLeadsBackEndsThereAndDamageFailsWithItsReason) {
   std::vector<OldMember> members = {{"FIRST.ANS", "the first member"},
                                     {"SECOND.ANS", "the second member"},
                                     {"THIRD.ANS", "the third member"}};
@@ -106,7 +94,7 @@ TEST_F(ZooPacks, AChainThatLeadsBackEndsThereAndDamageFailsWithItsReason) {
   EXPECT_EQ(ChangeDirectory("NOTZOO.ZOO"), 3);
 }
 
-TEST_F(OldLhaPacks, MembersInMethodsLibarchiveLacksAreUnpackedByLiblhasa) {
+TEST_F(OldLhaFolders, MembersInMethodsLibarchiveLacksAreUnpackedByLiblhasa) {
   const std::vector<zentil::testing::PackEntry> members = {{"LZ5.ANS", Art(5000)},
                                                            {"FILE_ID.DIZ", "the pack"}};
   WriteFile("LZ5.LZH", zentil::testing::MakeLha(members, "-lz5-", [](const std::string& bytes) {
