@@ -65,7 +65,7 @@ Read ReadHeader(HeaderReader& reader, uint64_t at, Header& h) {
 class Arc final : public PackReader {
  public:
   std::shared_ptr<PackListing> List(const PackSource& source, uint32_t maxEntries) override {
-    HeaderReader reader(source);
+    HeaderReader reader(source, kHeaderWindowBytes);
     ListingBuilder builder(maxEntries);
     bool complete = false;
     bool any = false;

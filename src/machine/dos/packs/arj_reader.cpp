@@ -110,7 +110,7 @@ void DateTimeOf(const Header& h, uint16_t& date, uint16_t& time) {
 class Arj final : public PackReader {
  public:
   std::shared_ptr<PackListing> List(const PackSource& source, uint32_t maxEntries) override {
-    HeaderReader reader(source);
+    HeaderReader reader(source, kHeaderWindowBytes);
     Header main;
     if (ReadHeader(reader, 0, main) != Read::kHeader || main.fileType != kTypeMain)
       return nullptr;

@@ -22,9 +22,14 @@ inline uint64_t Get64(const uint8_t* p) {
   return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
 }
 
+// The window for headers that lie together (a ZIP's central directory), and for headers that lie
+// between their members' bytes (ARJ, ARC, ZOO), where a large window would read the members too.
+inline constexpr size_t kDirectoryWindowBytes = 1 << 20;
+inline constexpr size_t kHeaderWindowBytes = 64 << 10;
+
 class HeaderReader {
  public:
-  explicit HeaderReader(const PackSource& source, size_t windowBytes = 1 << 20)
+  HeaderReader(const PackSource& source, size_t windowBytes)
       : source_(source), windowBytes_(windowBytes) {}
 
   // The `length` bytes at `offset`, valid until the next call; null when they are not all in the

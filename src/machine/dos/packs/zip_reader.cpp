@@ -206,7 +206,7 @@ class Zip final : public PackReader {
     const std::optional<Directory> directory = FindDirectory(source);
     if (!directory)
       return nullptr;
-    HeaderReader reader(source);
+    HeaderReader reader(source, kDirectoryWindowBytes);
     ListingBuilder builder(maxEntries);
     bool complete = true;
     uint64_t at = directory->start;

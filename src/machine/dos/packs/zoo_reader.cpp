@@ -84,7 +84,7 @@ bool ReadEntry(HeaderReader& reader, uint64_t at, Entry& e) {
 class Zoo final : public PackReader {
  public:
   std::shared_ptr<PackListing> List(const PackSource& source, uint32_t maxEntries) override {
-    HeaderReader reader(source);
+    HeaderReader reader(source, kHeaderWindowBytes);
     const uint8_t* header = reader.At(0, kArchiveHeaderBytes);
     if (header == nullptr || Get32(header + 20) != kTag)
       return nullptr;
