@@ -154,5 +154,20 @@ TEST_F(ZipFolders, FoldersOfTheCentralDirectoryAreFolders) {
   EXPECT_EQ(Contents("ART\\A.ANS"), "in the folder");
 }
 
+TEST_F(ZipFolders, MembersWrittenWithoutTheirSizesAheadAreReadByTheirCentralRecords) {
+  // A packer reading a pipe writes the sizes after the data (bit 3), stored or deflated.
+  const std::string art = Art(5000, 3);
+  for (const char* options : {"zip:compression=store", "zip:compression=deflate"}) {
+    SCOPED_TRACE(options);
+    WritePack("PIPED.ZIP",
+              {{.path = "PIPED.ANS", .contents = art, .sizeUnknown = true},
+               {.path = "NEXT.ANS", .contents = "after it", .sizeUnknown = true}},
+              {"zip", "", options, ""});
+    EXPECT_EQ(SearchedSize("PIPED.ZIP\\PIPED.ANS"), 5000);
+    EXPECT_TRUE(SameBytes(Contents("PIPED.ZIP\\PIPED.ANS"), art));
+    EXPECT_EQ(Contents("PIPED.ZIP\\NEXT.ANS"), "after it");
+  }
+}
+
 }  // namespace
 }  // namespace zentil::machine
