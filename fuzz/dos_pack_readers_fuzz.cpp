@@ -134,8 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   fuzzing::Check(listing->members.size() <= kMaxEntries);
   fuzzing::Check(listing->folders.size() <= kMaxEntries + 1);
-  const bool ownReader =
-      listing->format != PackFormat::kArchive && listing->format != PackFormat::kZipStreaming;
+  const bool ownReader = listing->format != PackFormat::kArchive &&
+                         listing->format != PackFormat::kArchiveAt &&
+                         listing->format != PackFormat::kZipStreaming;
   const std::string key = "fuzz";
   for (uint32_t folder = 0; folder < listing->folders.size(); ++folder) {
     for (const PackMember& member : listing->Members(folder)) {

@@ -120,7 +120,9 @@ struct Archive {
   }
 };
 
-enum class Formats { kAll, kZipStreaming };
+// kAll for a pack's listing and the packs read from their start; kEntryAt for one member of a
+// plain tar or LHA from its own header on; kZipStreaming for a ZIP by its local headers.
+enum class Formats { kAll, kEntryAt, kZipStreaming };
 
 // A reader over source[start, end) for `formats`; its reader is null when it cannot be opened.
 Archive OpenArchive(const PackSource& source, uint64_t start, uint64_t end, Formats formats) {
@@ -140,6 +142,9 @@ Archive OpenArchive(const PackSource& source, uint64_t start, uint64_t end, Form
     archive_read_support_format_cab(a.reader);
     for (FilterSupport support : LinkedFilters())
       support(a.reader);
+  } else if (formats == Formats::kEntryAt) {
+    archive_read_support_format_tar(a.reader);
+    archive_read_support_format_lha(a.reader);
   } else {
     archive_read_support_format_zip_streamable(a.reader);
   }
@@ -211,11 +216,21 @@ bool IsPlainFile(archive_entry* header) {
   return archive_entry_filetype(header) == AE_IFREG && archive_entry_hardlink(header) == nullptr;
 }
 
+// Whether each member of the pack `reader` reads can be read on its own from its header on: a
+// plain tar or LHA, whose headers lie in the pack's own bytes one after another.
+bool EntriesStandAlone(archive* reader) {
+  const int format = archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
+  return (format == ARCHIVE_FORMAT_TAR || format == ARCHIVE_FORMAT_LHA) &&
+         archive_filter_count(reader) == 1;
+}
+
 // Reads every header with `formats` into `builder`; false when the pack could not be opened or
-// no header at all could be read (an empty pack reads as true with none).
-bool ReadHeaders(const PackSource& source, Formats formats, ListingBuilder& builder,
-                 bool& complete) {
+// no header at all could be read (an empty pack reads as true with none). `standAlone` tells
+// whether the members' places are their headers' offsets (EntriesStandAlone) or their indexes.
+bool ReadHeaders(const PackSource& source, Formats formats, ListingBuilder& builder, bool& complete,
+                 bool& standAlone) {
   complete = false;
+  standAlone = false;
   Archive a = OpenArchive(source, 0, source.size(), formats);
   if (a.reader == nullptr)
     return false;
@@ -234,6 +249,8 @@ bool ReadHeaders(const PackSource& source, Formats formats, ListingBuilder& buil
       complete = false;
       break;
     }
+    if (!any)
+      standAlone = formats == Formats::kAll && EntriesStandAlone(a.reader);
     any = true;
     if (builder.full()) {
       builder.CountUnreached(1);
@@ -242,7 +259,7 @@ bool ReadHeaders(const PackSource& source, Formats formats, ListingBuilder& buil
     const std::string path = HeaderPath(header);
     PackHeader h;
     h.path = path;
-    h.place = index;
+    h.place = standAlone ? static_cast<uint64_t>(archive_read_header_position(a.reader)) : index;
     const mode_t type = archive_entry_filetype(header);
     if (type == AE_IFDIR)
       h.kind = MemberKind::kFolder;
@@ -269,25 +286,32 @@ class LibarchiveReader final : public PackReader {
   std::shared_ptr<PackListing> List(const PackSource& source, uint32_t maxEntries) override {
     ListingBuilder builder(maxEntries);
     bool complete = true;
-    const bool read = ReadHeaders(source, Formats::kAll, builder, complete);
+    bool standAlone = false;
+    const bool read = ReadHeaders(source, Formats::kAll, builder, complete, standAlone);
+    const PackFormat format = standAlone ? PackFormat::kArchiveAt : PackFormat::kArchive;
     if (read && (builder.listed() > 0 || complete))
-      return builder.Finish(PackFormat::kArchive, complete);
+      return builder.Finish(format, complete);
     // Nothing came by the central directory (or the pack could not even be opened): a ZIP cut
     // short still has its local headers.
     ListingBuilder streamed(maxEntries);
     bool streamedComplete = true;
-    if (ReadHeaders(source, Formats::kZipStreaming, streamed, streamedComplete) &&
+    if (ReadHeaders(source, Formats::kZipStreaming, streamed, streamedComplete, standAlone) &&
         streamed.listed() > 0) {
       return streamed.Finish(PackFormat::kZipStreaming, streamedComplete);
     }
     if (read)
-      return builder.Finish(PackFormat::kArchive, complete);
+      return builder.Finish(format, complete);
     return nullptr;
   }
 
   DosError Unpack(const UnpackRequest& request, std::vector<uint8_t>& out) override;
 
   void Release() override { active_ = Active{}; }
+
+ private:
+  // A member of a plain tar or LHA, read by a reader of its own from its header on, so that
+  // members are reached in any order at the cost of one each.
+  static DosError UnpackAt(const UnpackRequest& request, std::vector<uint8_t>& out);
 
  private:
   // The reader left where its last member ended, so that members opened in the order of the
@@ -328,9 +352,33 @@ bool LibarchiveReader::KeepPassed(archive_entry* header, uint64_t place, PassedM
   return true;
 }
 
+DosError LibarchiveReader::UnpackAt(const UnpackRequest& request, std::vector<uint8_t>& out) {
+  const uint64_t at = request.member.place;
+  Archive a = OpenArchive(request.source, at, request.source.size(), Formats::kEntryAt);
+  if (a.reader == nullptr)
+    return DosError::kInvalidData;
+  archive_entry* header = nullptr;
+  const int r = archive_read_next_header(a.reader, &header);
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
+    return DosError::kInvalidData;
+  if (NormalPath(HeaderPath(header)) != request.listing.PathOf(request.folder, request.member))
+    return DosError::kReadFault;
+  if (request.member.sizeKnown())
+    out.reserve(std::min<uint64_t>(request.member.size, request.limit));
+  DosError e = UnpackData(a.reader, request.limit, out);
+  // libarchive lacks LHA's oldest methods; liblhasa reads such a member from its header on.
+  if (e == DosError::kInvalidFormat &&
+      (archive_format(a.reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_LHA) {
+    e = LhaMemberAt(request.source, at, request.limit, out);
+  }
+  return e;
+}
+
 DosError LibarchiveReader::Unpack(const UnpackRequest& request, std::vector<uint8_t>& out) {
   const PackMember& member = request.member;
   const PackFormat format = request.listing.format;
+  if (format == PackFormat::kArchiveAt)
+    return UnpackAt(request, out);
   if (active_.archive.reader == nullptr || active_.key != request.key || active_.format != format ||
       active_.next > member.place) {
     Release();

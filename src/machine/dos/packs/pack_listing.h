@@ -27,7 +27,8 @@ enum class MemberKind : uint8_t { kFile, kFolder, kPack, kSpecial };
 // How a pack was read, so that its members are unpacked by the reader whose places its listing
 // holds.
 enum class PackFormat : uint8_t {
-  kArchive,       // through libarchive: tar, 7z, RAR, LHA, CAB and the compressed tars
+  kArchive,       // through libarchive: 7z, RAR, CAB and the compressed tars, from the start
+  kArchiveAt,     // through libarchive, each member from its own header on: plain tar and LHA
   kZipStreaming,  // a ZIP without its central directory (cut short), by its local headers
   kZip,           // a ZIP by its central directory
   kArj,
@@ -44,7 +45,7 @@ struct PackMember {
   static constexpr uint32_t kLargeSize = 0xFFFFFFFF;  // 4 GB or more
 
   // Where the member's reader finds its header again: its offset in the pack, or for the formats
-  // read through libarchive the header's index in the pack's sequence of headers.
+  // libarchive reads from the start the header's index in the pack's sequence of headers.
   uint64_t place = 0;
   uint32_t nameAt = 0;  // its name's offset in PackListing::names
   uint32_t size = 0;    // as the header says, kLargeSize from 4 GB on

@@ -77,6 +77,7 @@ std::shared_ptr<PackListing> ReadPackListing(const PackSource& source, PackReade
     case PackFormat::kLhasa:
       return LhasaReader().List(source, maxEntries);
     case PackFormat::kArchive:
+    case PackFormat::kArchiveAt:
     case PackFormat::kZipStreaming:
       break;
   }
@@ -96,6 +97,7 @@ PackReader& ReaderOf(PackFormat format, PackReader& archive) {
     case PackFormat::kLhasa:
       return LhasaReader();
     case PackFormat::kArchive:
+    case PackFormat::kArchiveAt:
     case PackFormat::kZipStreaming:
       break;
   }
