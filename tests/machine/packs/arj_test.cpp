@@ -208,5 +208,17 @@ TEST_F(ArjFolders, FoldersOfAHandMadeArjAreFoldersAndItsNamesAreCodePage437) {
   EXPECT_EQ(Contents("LONGNA~1.ANS"), "long");
 }
 
+TEST_F(ArjFolders, PacksOfOneFormatInsidePacksOfAnotherOpenTheSameWay) {
+  const std::string zip = zentil::testing::MakePack({{"DEEP.ANS", "three packs down"}});
+  const std::string arj = MakeArj({{"INNER.ZIP", zip}, {"MIDDLE.ANS", "two down"}});
+  WriteFile("OUTER.ZOO", zentil::testing::MakeZoo({{"INNER.ARJ", arj}, {"TOP.ANS", "top"}}));
+  EXPECT_EQ(List("OUTER.ZOO\\*.*", 0x10), (Names{".", "..", "INNER.ARJ", "TOP.ANS"}));
+  EXPECT_EQ(Contents("OUTER.ZOO\\INNER.ARJ\\MIDDLE.ANS"), "two down");
+  ASSERT_EQ(ChangeDirectory("OUTER.ZOO\\INNER.ARJ\\INNER.ZIP"), 0);
+  EXPECT_EQ(CurrentDirectory(), "OUTER.ZOO\\INNER.ARJ\\INNER.ZIP");
+  EXPECT_EQ(Contents("DEEP.ANS"), "three packs down");
+  EXPECT_EQ(Contents("..\\..\\TOP.ANS"), "top");
+}
+
 }  // namespace
 }  // namespace zentil::machine

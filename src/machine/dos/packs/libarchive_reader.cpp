@@ -291,8 +291,8 @@ class LibarchiveReader final : public PackReader {
     const PackFormat format = standAlone ? PackFormat::kArchiveAt : PackFormat::kArchive;
     if (read && (builder.listed() > 0 || complete))
       return builder.Finish(format, complete);
-    // Nothing came by the central directory (or the pack could not even be opened): a ZIP cut
-    // short still has its local headers.
+    // Nothing came of the pack (a ZIP whose central directory is cut off cannot even be opened):
+    // a ZIP cut short still has its local headers.
     ListingBuilder streamed(maxEntries);
     bool streamedComplete = true;
     if (ReadHeaders(source, Formats::kZipStreaming, streamed, streamedComplete, standAlone) &&
@@ -313,7 +313,6 @@ class LibarchiveReader final : public PackReader {
   // members are reached in any order at the cost of one each.
   static DosError UnpackAt(const UnpackRequest& request, std::vector<uint8_t>& out);
 
- private:
   // The reader left where its last member ended, so that members opened in the order of the
   // pack (as the SAUCE titles are read) are not each read again from the start.
   struct Active {
