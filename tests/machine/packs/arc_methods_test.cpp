@@ -307,9 +307,9 @@ TEST(ArcMethods, CrunchCodesThatAreNotInTheTable) {
     first.Put(300, 9);
     EXPECT_EQ(ArcDecode(first.Finish(), 4, method, out), MethodResult::kInvalidData) << method;
   }
-  // Method 8's leading byte gives the longest code; arc wrote only 12, and 13 does not fit.
+  // Method 8's leading byte gives the longest code: 9 to 13 bits (arc wrote only 12).
   const Bytes art = testing::AnsiArt(50, 1);
-  for (int bits : {0, 8, 13, 16}) {
+  for (int bits : {0, 8, 14, 16}) {
     Bytes packed{static_cast<uint8_t>(bits)};
     packed.insert(packed.end(), art.begin(), art.end());
     EXPECT_EQ(ArcDecode(packed, 10, 8, out), MethodResult::kInvalidData) << bits;

@@ -12,6 +12,7 @@
 #include <map>
 #include <queue>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -167,25 +168,19 @@ inline Bytes Reduce(std::span<const uint8_t> data, int factor, size_t maxFollowe
     }
   }
   // The follower sets: each value's most frequent followers.
-  std::vector<std::array<int, 256>> counts(256);
-  for (auto& row : counts)
-    row.fill(0);
+  std::map<int, std::map<int, int>> counts;  // value, follower: times
   uint8_t last = 0;
   for (uint8_t byte : inter) {
     ++counts[last][byte];
     last = byte;
   }
   std::vector<Bytes> sets(256);
-  for (int value = 0; value < 256; ++value) {
-    std::vector<int> order;
-    for (int b = 0; b < 256; ++b) {
-      if (counts[value][b] > 0)
-        order.push_back(b);
-    }
+  for (const auto& [value, followers] : counts) {
+    std::vector<std::pair<int, int>> order(followers.begin(), followers.end());
     std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return counts[value][a] > counts[value][b]; });
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     for (size_t k = 0; k < order.size() && k < maxFollowers; ++k)
-      sets[value].push_back(static_cast<uint8_t>(order[k]));
+      sets[value].push_back(static_cast<uint8_t>(order[k].first));
   }
   const auto indexBits = [](size_t n) {
     return n > 16 ? 5 : n > 8 ? 4 : n > 4 ? 3 : n > 2 ? 2 : 1;
@@ -237,14 +232,15 @@ inline std::vector<uint8_t> BitLengths(std::vector<uint64_t> frequencies) {
       parent[b.second] = next;
       queue.push({a.first + b.first, next++});
     }
+    // Depths from the root down: each node was made after its children.
+    std::vector<int> depth(static_cast<size_t>(next), 0);
+    for (int node = next - 2; node >= 0; --node)
+      depth[node] = depth[parent[node]] + 1;
     std::vector<uint8_t> lengths(n);
     int longest = 0;
     for (size_t i = 0; i < n; ++i) {
-      int depth = 0;
-      for (int node = static_cast<int>(i); parent[node] >= 0; node = parent[node])
-        ++depth;
-      lengths[i] = static_cast<uint8_t>(depth);
-      longest = std::max(longest, depth);
+      lengths[i] = static_cast<uint8_t>(depth[i]);
+      longest = std::max(longest, depth[i]);
     }
     if (longest <= 16)
       return lengths;
@@ -298,14 +294,14 @@ inline Bytes Implode(std::span<const uint8_t> data, ImplodeOptions options = {})
     uint8_t literal = 0;
   };
   std::vector<Token> tokens;
-  // Matches found through chains of earlier positions with the same first two bytes.
-  std::vector<int64_t> head(65536, -1);
-  std::vector<int64_t> previous(data.size(), -1);
-  const auto key = [&](size_t i) { return data[i] | data[i + 1] << 8; };
+  // Matches found through chains of earlier positions whose first two bytes hash alike.
+  std::vector<int32_t> head(4096, -1);
+  std::vector<int32_t> previous(data.size(), -1);
+  const auto key = [&](size_t i) { return (data[i] * 33 + data[i + 1]) & 4095; };
   const auto insert = [&](size_t i) {
     if (i + 1 < data.size()) {
       previous[i] = head[key(i)];
-      head[key(i)] = static_cast<int64_t>(i);
+      head[key(i)] = static_cast<int32_t>(i);
     }
   };
   for (size_t i = 0; i < data.size();) {
@@ -323,7 +319,7 @@ inline Bytes Implode(std::span<const uint8_t> data, ImplodeOptions options = {})
     }
     if (i + 1 < data.size()) {
       int chain = 0;
-      for (int64_t at = head[key(i)]; at >= 0 && chain < 256; at = previous[at], ++chain) {
+      for (int32_t at = head[key(i)]; at >= 0 && chain < 256; at = previous[at], ++chain) {
         const size_t distance = i - static_cast<size_t>(at);
         if (distance > maxDistance)
           break;

@@ -72,8 +72,16 @@ std::vector<std::pair<std::string, Bytes>> Inputs() {
   const Bytes gap = testing::NoiseBytes(5000, 6);
   farRepeat.insert(farRepeat.end(), gap.begin(), gap.end());
   farRepeat.insert(farRepeat.end(), farRepeat.begin(), farRepeat.begin() + 300);
+  // Bytes so unevenly common that the rarest take codes of 16 bits.
+  Bytes uneven;
+  for (int k = 0, a = 1, b = 1; k < 18; ++k, std::swap(a, b), b += a)
+    uneven.insert(uneven.end(), static_cast<size_t>(a), static_cast<uint8_t>('A' + k));
+  const Bytes order = testing::NoiseBytes(uneven.size(), 13);
+  for (size_t i = uneven.size(); i-- > 1;)
+    std::swap(uneven[i], uneven[(order[i] | order[i - 1] << 8) % (i + 1)]);
   return {
       {"AnsiArt", testing::AnsiArt(600, 1)},
+      {"Uneven", uneven},
       {"Text", testing::ToBytes("The quick brown fox jumps over the lazy dog. "
                                 "The quick brown fox jumps over the lazy dog again, and again, "
                                 "and again: the lazy dog does not move.\r\n")},
@@ -113,6 +121,20 @@ TEST(ZipMethods, ShrinkFillsItsTableAndClearsItPartly) {
   const Bytes art = testing::AnsiArt(20'000, 8);
   input.insert(input.end(), art.begin(), art.end());
   const Bytes packed = testing::Shrink(input);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(Unshrink(packed, input.size(), out), MethodResult::kOk);
+  EXPECT_EQ(out, input);
+}
+
+TEST(ZipMethods, ShrinkCodesThroughTheSlotAboutToBeFilled) {
+  // Partial clears every two codes free the string just sent; the string made from it takes
+  // the lowest free slot, and the freed slot, taken again at the next code, is already on the
+  // way of a code the packer sends then.
+  Bytes input = {0x04, 0x00};
+  input.insert(input.end(), 10, 0xFF);
+  input.push_back(0xBF);
+  input.push_back(0xFF);
+  const Bytes packed = testing::Shrink(input, {.partialClearEvery = 2});
   std::vector<uint8_t> out;
   ASSERT_EQ(Unshrink(packed, input.size(), out), MethodResult::kOk);
   EXPECT_EQ(out, input);
@@ -161,6 +183,32 @@ TEST(ZipMethods, ShannonFanoCodesOfTheFormatsExample) {
   EXPECT_EQ(testing::ImplodeCodes(lengths), codes);
 }
 
+TEST(ZipMethods, ShannonFanoTablesDecodeEveryCode) {
+  // Trees of 256 and of 64 symbols, from even ones to ones whose longest codes take 16 bits.
+  for (int skew = 0; skew <= 40; skew += 8) {
+    for (size_t symbols : {size_t{64}, size_t{256}}) {
+      std::vector<uint64_t> counts(symbols);
+      for (size_t i = 0; i < symbols; ++i)
+        counts[i] = uint64_t{1} << std::min<size_t>(i * static_cast<size_t>(skew) / symbols, 40);
+      const std::vector<uint8_t> lengths = testing::BitLengths(counts);
+      const std::vector<uint16_t> codes = testing::ImplodeCodes(lengths);
+      ShannonFanoTable table;
+      ASSERT_TRUE(table.Build(lengths));
+      for (size_t s = 0; s < symbols; ++s) {
+        testing::LsbBitWriter bits;
+        bits.Put(codes[s], lengths[s]);
+        bits.Put(0x5A5A5A, 24);
+        const Bytes stream = bits.Finish();
+        LsbBitReader reader(stream);
+        ASSERT_EQ(table.Decode(reader), static_cast<int>(s))
+            << "skew " << skew << ", symbol " << s << " of " << symbols << ", " << int{lengths[s]}
+            << " bits";
+        EXPECT_EQ(reader.BitsConsumed(), lengths[s]);
+      }
+    }
+  }
+}
+
 TEST(ZipMethods, ShannonFanoTreesThatAreNoTrees) {
   std::vector<uint16_t> codes(8);
   // Three codes of one bit.
@@ -186,7 +234,9 @@ TEST(ZipMethods, UnzipReadsWhatTheTestPackersWrite) {
   const auto inputs = Inputs();
   int n = 0;
   for (const ZipMethod& m : Methods()) {
-    if (m.method != 1 && m.method != 6)
+    // PKZIP clears the table only when it is full; partial clears sent earlier, while slots are
+    // still free, unzip reads otherwise in corner cases (it keeps the freed codes' strings).
+    if ((m.method != 1 && m.method != 6) || m.name == "ShrinkPartialClears")
       continue;
     for (const auto& [inputName, input] : inputs)
       members.push_back(

@@ -411,8 +411,8 @@ MethodResult ArcDecode(std::span<const uint8_t> packed, uint64_t size, int metho
       ok = Uncrunch(packed, CrunchHash::kNew, runs);
       break;
     case 8:
-      // The packer only ever wrote 12 here; fewer bits would read as well, more do not fit.
-      ok = !packed.empty() && packed[0] >= 9 && packed[0] <= 12 &&
+      // The packer only ever wrote 12 here; any length from 9 up to squash's 13 reads alike.
+      ok = !packed.empty() && packed[0] >= 9 && packed[0] <= kMaxDynamicBits &&
            UncrunchDynamic(packed.subspan(1), packed[0], runs);
       break;
     case 9:

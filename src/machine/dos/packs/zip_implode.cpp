@@ -64,8 +64,7 @@ bool ShannonFanoTable::Build(std::span<const uint8_t> lengths) {
   for (size_t symbol = 0; symbol < lengths.size(); ++symbol) {
     const int length = lengths[symbol];
     const uint32_t code = codes[symbol];
-    const uint32_t entry =
-        static_cast<uint32_t>(symbol) << kSymbolShift | static_cast<uint32_t>(length);
+    const auto entry = static_cast<uint16_t>(symbol << kSymbolShift | static_cast<size_t>(length));
     if (length <= kPrimaryBits) {
       for (uint32_t i = code; i < kPrimarySize; i += 1u << length) {
         if (primary_[i] != kEmpty)
@@ -74,17 +73,17 @@ bool ShannonFanoTable::Build(std::span<const uint8_t> lengths) {
       }
       continue;
     }
-    uint32_t& link = primary_[code & (kPrimarySize - 1)];
+    uint16_t& link = primary_[code & (kPrimarySize - 1)];
     if (link == kEmpty) {
       if (secondaryUsed + (1u << subBits) > kSecondarySize)
         return false;
       std::fill_n(secondary_.begin() + secondaryUsed, 1u << subBits, kEmpty);
-      link = kLink | secondaryUsed << kSymbolShift;
+      link = static_cast<uint16_t>(kLink | secondaryUsed);
       secondaryUsed += 1u << subBits;
     } else if (!(link & kLink)) {
       return false;
     }
-    const uint32_t base = (link >> kSymbolShift) & 0xFFFF;
+    const uint32_t base = link & ~uint32_t{kLink};
     for (uint32_t i = code >> kPrimaryBits; i <= subMask_; i += 1u << (length - kPrimaryBits)) {
       if (secondary_[base + i] != kEmpty)
         return false;

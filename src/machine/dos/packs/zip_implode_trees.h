@@ -30,8 +30,7 @@ class ShannonFanoTable {
     const uint32_t window = bits.Peek(16);
     uint32_t entry = primary_[window & (kPrimarySize - 1)];
     if (entry & kLink)
-      entry =
-          secondary_[((entry >> kSymbolShift) & 0xFFFF) + ((window >> kPrimaryBits) & subMask_)];
+      entry = secondary_[(entry & ~uint32_t{kLink}) + ((window >> kPrimaryBits) & subMask_)];
     if (entry == kEmpty)
       return -1;
     bits.Skip(static_cast<int>(entry & kLengthMask));
@@ -45,15 +44,16 @@ class ShannonFanoTable {
   // Each code longer than kPrimaryBits has its prefix's table of 2^(16 - kPrimaryBits) entries
   // at most, and there are no more such prefixes than symbols.
   static constexpr uint32_t kSecondarySize = kMaxSymbols << (16 - kPrimaryBits);
-  // An entry: the symbol above kSymbolShift and the code's length below, or for a link the
-  // offset of the second-level table above kSymbolShift.
-  static constexpr uint32_t kEmpty = 0;
-  static constexpr uint32_t kLink = 0x8000'0000;
+  // An entry: the symbol above kSymbolShift and the code's length below, or for a link kLink
+  // and the offset of the second-level table.
+  static constexpr uint16_t kEmpty = 0;
+  static constexpr uint16_t kLink = 0x8000;
   static constexpr int kSymbolShift = 5;
   static constexpr uint32_t kLengthMask = 31;
+  static_assert(kSecondarySize <= kLink && (kMaxSymbols - 1) << kSymbolShift < kLink);
 
-  std::array<uint32_t, kPrimarySize> primary_;
-  std::array<uint32_t, kSecondarySize> secondary_;
+  std::array<uint16_t, kPrimarySize> primary_;
+  std::array<uint16_t, kSecondarySize> secondary_;
   uint32_t subMask_ = 0;
 };
 

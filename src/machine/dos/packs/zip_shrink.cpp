@@ -5,8 +5,9 @@
 // one bit longer, 2 clears the table partly, freeing every code that is no other code's prefix.
 // After each code but the first, the previous code's string plus the first byte of this one's
 // becomes a new code, in the lowest free slot from 257 up; a code may name that slot before it
-// is filled (the string is then the previous one plus its own first byte). When no slot is
-// free, no code is added until the packer clears.
+// is filled (the string is then the previous one plus its own first byte), and after a partial
+// clear a code may also lead through it, as a code made from a freed prefix does once that
+// prefix's slot is taken again. When no slot is free, no code is added until the packer clears.
 #include <array>
 #include <memory>
 
@@ -36,8 +37,6 @@ struct ShrinkTable {
 
   ShrinkTable() { prefix.fill(kFreeSlot); }
 
-  bool Used(int code) const { return code < kFirstFree ? code < 256 : prefix[code] != kFreeSlot; }
-
   void Add(int prefixCode, uint8_t byte) {
     prefix[nextFree] = static_cast<int16_t>(prefixCode);
     suffix[nextFree] = byte;
@@ -64,13 +63,33 @@ struct ShrinkTable {
     FindFree(kFirstFree);
   }
 
-  // Writes the string of `code` and gives its first byte; -1 when the string cannot be made (a
-  // slot on its way that was freed, a loop) or runs past the end of the output.
+  // The free slot that the string of `code` reaches on its way to its first byte (`code` itself,
+  // or a prefix freed by a partial clear), -1 when it reaches a byte, -2 when it never does.
+  int FreeSlotOnWay(int code) const {
+    for (int steps = 0; code >= kFirstFree; ++steps) {
+      if (prefix[code] == kFreeSlot)
+        return code;
+      if (steps == kCodes)
+        return -2;
+      code = prefix[code];
+    }
+    return -1;
+  }
+
+  // The first byte of the string of `code`, or -1 when it has none.
+  int FirstByte(int code) const {
+    if (FreeSlotOnWay(code) != -1)
+      return -1;
+    while (code >= kFirstFree)
+      code = prefix[code];
+    return code < 256 ? code : -1;
+  }
+
+  // Writes the string of `code`, whose way holds no free slot, and gives its first byte; -1 when
+  // it runs past the end of the output.
   int Write(int code, MemberOutput& output) {
     size_t depth = 0;
     while (code >= kFirstFree) {
-      if (prefix[code] == kFreeSlot || depth == stack.size())
-        return -1;
       stack[depth++] = suffix[code];
       code = prefix[code];
     }
@@ -117,15 +136,18 @@ MethodResult Unshrink(std::span<const uint8_t> packed, uint64_t size, std::vecto
       previous = code;
       continue;
     }
-    if (!table->Used(code)) {
-      // The code about to be added: the previous string and its own first byte.
-      if (code != table->nextFree)
+    const int blocked = table->FreeSlotOnWay(code);
+    if (blocked == -2)
+      return output.Fail();
+    if (blocked >= 0) {
+      // The code, or a prefix of it, is the slot about to be filled: the previous string and,
+      // as the string being written starts with that slot's, the previous string's first byte.
+      const int first = table->FirstByte(previous);
+      if (blocked != table->nextFree || first < 0)
         return output.Fail();
-      const int first = table->Write(previous, output);
-      if (first < 0 || output.Full())
-        return output.Fail();
-      output.Put(static_cast<uint8_t>(first));
       table->Add(previous, static_cast<uint8_t>(first));
+      if (table->FreeSlotOnWay(code) != -1 || table->Write(code, output) < 0)
+        return output.Fail();
     } else {
       const int first = table->Write(code, output);
       if (first < 0)

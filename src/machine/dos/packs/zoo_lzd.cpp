@@ -62,7 +62,7 @@ MethodResult ZooLzd(std::span<const uint8_t> packed, uint64_t size, std::vector<
       cleared = false;
       continue;
     }
-    if (code > static_cast<uint32_t>(nextFree) || code == kCodes)
+    if (code > static_cast<uint32_t>(nextFree))
       return output.Fail();
     // The code about to be added: the previous string and its own first byte.
     const bool ahead = code == static_cast<uint32_t>(nextFree);
