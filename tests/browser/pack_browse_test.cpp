@@ -10,6 +10,7 @@
 #include "browser/browser_session.h"
 #include "machine/dos/packs/packs.h"
 #include "machine/pack_writer.h"
+#include "numbered_name.h"
 #include "viewer/viewer_browser.h"
 
 namespace zentil {
@@ -227,7 +228,7 @@ TEST(PackBrowse, APackWhoseListingStopsShortSaysSoAtTheEndOfTheList) {
   TempFolder folder;
   std::vector<PackEntry> members;
   for (int i = 0; i < 50; ++i)
-    members.push_back({"M" + std::to_string(100 + i) + ".ANS", "member"});
+    members.push_back({test::NumberedName("M", 100 + i, ".ANS"), "member"});
   const std::string big = MakePack(members);
   folder.Write("BIG.ZIP", std::vector<uint8_t>(big.begin(), big.end()));
   // Cut in its third member: the central directory is gone, the local headers are read.

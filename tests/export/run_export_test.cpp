@@ -194,7 +194,7 @@ std::vector<uint8_t> ArtPack(int count) {
   std::vector<testing::PackEntry> members;
   for (int i = 0; i < count; ++i) {
     std::string name = (i % 2 == 0 ? "" : "SUB/") + test::NumberedName("ART", 10 + i, ".ANS");
-    members.push_back({name, "\x1b[3" + std::to_string(i % 8) + "m\xdb\x1a"});
+    members.push_back({name, test::NumberedName("\x1b[3", i % 8, "m\xdb\x1a")});
   }
   const std::string pack = testing::MakePack(members);
   return {pack.begin(), pack.end()};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/pack_fixture.h"
+#include "numbered_name.h"
 
 namespace zentil::machine {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(ArcFolders, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = "D" + std::to_string(n++) + ".ARC";
+    const std::string name = test::NumberedName("D", n++, ".ARC");
     WriteFile(name, c.pack);
     ASSERT_EQ(ChangeDirectory(name.c_str()), 0);
     EXPECT_EQ(List("*.*", 0x00), c.listed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/pack_fixture.h"
+#include "numbered_name.h"
 
 namespace zentil::machine {
 namespace {
@@ -22,9 +23,9 @@ struct ArjFolders : testing::PackFixture {
     std::mt19937 random(static_cast<uint32_t>(seed));
     std::string out;
     while (out.size() < size) {
-      out += "\x1B[1;3" + std::to_string(random() % 8) + "m";
+      out += test::NumberedName("\x1B[1;3", static_cast<int>(random() % 8), "m");
       out.append(random() % 40, static_cast<char>("\xB0\xB1\xB2\xDB "[random() % 5]));
-      out += "ACiD " + std::to_string(random() % 1000) + "\r\n";
+      out += test::NumberedName("ACiD ", static_cast<int>(random() % 1000), "\r\n");
     }
     out.resize(size);
     return out;
@@ -68,14 +69,14 @@ TEST_F(ArjFolders, MembersPackedWithEachMethodOfArjGiveTheirBytesBack) {
   const std::string piece = Piece(3, 40000);
   Source("PIECE.ANS", piece);
   for (int method = 1; method <= 4; ++method) {
-    const std::string name = "M" + std::to_string(method) + ".ARJ";
-    Arj(name, "a", {"-m" + std::to_string(method), "PIECE.ANS"});
+    const std::string name = test::NumberedName("M", method, ".ARJ");
+    Arj(name, "a", {test::NumberedName("-m", method), "PIECE.ANS"});
     // The packed bytes are smaller than the piece, so they are the method's, not stored ones.
     ASSERT_LT(std::filesystem::file_size(HostPath(name)), piece.size()) << name;
   }
   for (int method = 1; method <= 4; ++method) {
     SCOPED_TRACE(method);
-    const std::string path = "M" + std::to_string(method) + ".ARJ\\PIECE.ANS";
+    const std::string path = test::NumberedName("M", method, ".ARJ\\PIECE.ANS");
     EXPECT_EQ(SearchedSize(path.c_str()), 40000);
     EXPECT_TRUE(SameBytes(Contents(path), piece));
   }
@@ -178,7 +179,7 @@ TEST_F(ArjFolders, DamagedPacksListWhatTheyCanAndTheirMembersSayWhy) {
     SCOPED_TRACE(c.what);
     std::string pack = MakeArj(c.members);
     pack.resize(pack.size() - c.cut);
-    const std::string name = "D" + std::to_string(n++) + ".ARJ";
+    const std::string name = test::NumberedName("D", n++, ".ARJ");
     WriteFile(name, pack);
     ASSERT_EQ(ChangeDirectory(name.c_str()), 0);
     EXPECT_EQ(List("*.*", 0x00), c.listed);

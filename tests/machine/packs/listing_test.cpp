@@ -70,7 +70,7 @@ TEST_F(PackListings, TheBoundOfAStoreIsKeptWhateverThePackHolds) {
   config_.packs = std::make_shared<PackStore>(50);
   std::vector<zentil::testing::PackEntry> entries;
   for (uint32_t i = 0; i < 80; ++i)
-    entries.push_back({"GROUP" + std::to_string(i % 4) + "/" + MemberName(i), "x"});
+    entries.push_back({test::NumberedName("GROUP", i % 4, "/") + MemberName(i), "x"});
   WritePack("CUT.ZIP", entries);
   std::shared_ptr<const PackListing> listing;
   PackStamp stamp;

@@ -6,6 +6,7 @@
 
 #include "machine/literal_packers.h"
 #include "machine/pack_fixture.h"
+#include "numbered_name.h"
 
 namespace zentil::machine {
 namespace {
@@ -19,7 +20,7 @@ using ZipFolders = testing::PackFixture;
 std::string Art(size_t size, int seed) {
   std::string out;
   for (size_t i = 0; out.size() < size; ++i) {
-    out += "\x1B[0;" + std::to_string(30 + (i + seed) % 8) + "m";
+    out += test::NumberedName("\x1B[0;", static_cast<int>(30 + (i + seed) % 8), "m");
     out.append((i * 7 + seed) % 23, static_cast<char>(0xB0 + i % 4));
     out.push_back(static_cast<char>(i % 256));
   }
@@ -134,7 +135,7 @@ TEST_F(ZipFolders, DamageInTheCentralDirectoryFailsWithItsReason) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = "D" + std::to_string(n++) + ".ZIP";
+    const std::string name = test::NumberedName("D", n++, ".ZIP");
     WriteFile(name, c.pack);
     ASSERT_EQ(ChangeDirectory(name.c_str()), 0);
     EXPECT_EQ(List("*.*", 0x00), c.listed);

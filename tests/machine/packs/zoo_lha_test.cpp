@@ -6,6 +6,7 @@
 
 #include "machine/literal_packers.h"
 #include "machine/pack_fixture.h"
+#include "numbered_name.h"
 
 namespace zentil::machine {
 namespace {
@@ -21,7 +22,7 @@ using OldLhaFolders = testing::PackFixture;
 std::string Art(size_t size) {
   std::string out;
   for (size_t i = 0; out.size() < size; ++i) {
-    out += "\x1B[0;1;3" + std::to_string(i % 8) + "m";
+    out += test::NumberedName("\x1B[0;1;3", static_cast<int>(i % 8), "m");
     out.append(i % 37, static_cast<char>(0xB0 + i % 4));
     out.push_back(static_cast<char>(i % 256));
   }
