@@ -216,6 +216,38 @@ TEST(ArcMethods, OldCrunchesAsArcReadsThem) {
   }
 }
 
+TEST(ArcMethods, OldCrunchesDamaged) {
+  const Bytes input = testing::AnsiArt(4000, 11);
+  for (int method : {5, 6, 7}) {
+    const Bytes packed = testing::ArcCrunch(
+        method == 5 ? input : testing::ArcRunLength(input),
+        method == 7 ? testing::CrunchHashing::kNew : testing::CrunchHashing::kOld);
+    std::vector<uint8_t> out;
+    for (size_t keep : {size_t{0}, size_t{1}, packed.size() / 2, packed.size() - 2}) {
+      EXPECT_EQ(ArcDecode(std::span(packed).first(keep), input.size(), method, out),
+                MethodResult::kInvalidData)
+          << method << " cut to " << keep;
+    }
+    int noticed = 0;
+    int flips = 0;
+    for (size_t at = 0; at + 1 < packed.size(); at += 1 + packed.size() / 40) {
+      Bytes damaged = packed;
+      damaged[at] ^= 0x81;
+      const MethodResult result = ArcDecode(damaged, input.size(), method, out);
+      if (result == MethodResult::kOk) {
+        EXPECT_EQ(out.size(), input.size());
+      } else {
+        EXPECT_TRUE(result == MethodResult::kInvalidData && out.empty());
+      }
+      ++flips;
+      if (result != MethodResult::kOk || out != input)
+        ++noticed;
+    }
+    EXPECT_EQ(noticed, flips) << method;
+    EXPECT_EQ(ArcDecode(packed, input.size() + 1, method, out), MethodResult::kInvalidData);
+  }
+}
+
 TEST(ArcMethods, RunLengthCoding) {
   struct Case {
     const char* what;
@@ -283,9 +315,9 @@ TEST(ArcMethods, SqueezeTreesThatAreNoTrees) {
   // More nodes than a tree of 257 leaves has, more than the bytes hold, none at all.
   EXPECT_EQ(ArcDecode(tree(std::vector<std::pair<int, int>>(257, {-66, -257}), {0}), 3, 4, out),
             MethodResult::kInvalidData);
-  Bytes short_ = tree({{-66, -257}, {-67, -257}}, {});
-  short_.resize(short_.size() - 2);
-  EXPECT_EQ(ArcDecode(short_, 3, 4, out), MethodResult::kInvalidData);
+  Bytes twoNodesClaimed = tree({{-66, -257}}, {0x00});
+  twoNodesClaimed[0] = 2;
+  EXPECT_EQ(ArcDecode(twoNodesClaimed, 3, 4, out), MethodResult::kInvalidData);
   EXPECT_EQ(ArcDecode(tree({}, {0}), 3, 4, out), MethodResult::kInvalidData);
 }
 

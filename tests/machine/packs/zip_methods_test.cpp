@@ -238,9 +238,12 @@ TEST(ZipMethods, UnzipReadsWhatTheTestPackersWrite) {
     // still free, unzip reads otherwise in corner cases (it keeps the freed codes' strings).
     if ((m.method != 1 && m.method != 6) || m.name == "ShrinkPartialClears")
       continue;
-    for (const auto& [inputName, input] : inputs)
-      members.push_back(
-          {"M" + std::to_string(n++) + ".BIN", m.method, m.flags, input, m.pack(input)});
+    for (const auto& [inputName, input] : inputs) {
+      std::string name = "M";
+      name += std::to_string(n++);
+      name += ".BIN";
+      members.push_back({name, m.method, m.flags, input, m.pack(input)});
+    }
   }
   // A member that fills the shrink table, so that it is cleared partly when full.
   Bytes full = testing::NoiseBytes(60'000, 7, 24);

@@ -8,9 +8,9 @@
 //         table by a hash of the string's prefix code and last byte;
 //   6     as 5 with run-length coding underneath;
 //   7     as 6 with a different hash;
-//   8     crunched, dynamically: a byte giving the longest code's bits (12), then LZW with codes
-//         of 9 bits up to that, LSB-first, code 256 clearing the table, and run-length coding
-//         underneath;
+//   8     crunched, dynamically: a byte giving the longest code's bits (12, as ARC wrote it),
+//         then LZW with codes of 9 bits up to that, LSB-first, code 256 clearing the table, and
+//         run-length coding underneath;
 //   9     squashed: as 8 with codes of up to 13 bits, no leading byte and no run-length coding.
 // PAK's 10 (crushed) and 11 (distilled) have no published description and are not read.
 #include <algorithm>
