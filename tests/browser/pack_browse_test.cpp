@@ -275,5 +275,33 @@ TEST(PackBrowse, APackWhoseListingStopsShortSaysSoAtTheEndOfTheList) {
   s.Run();
 }
 
+TEST(PackBrowse, AListCutByItsOwnRoomAndByThePacksBoundSaysBoth) {
+  TempFolder folder;
+  std::vector<PackEntry> members;
+  for (int i = 0; i < 500; ++i)
+    members.push_back({test::NumberedName("M", 1000 + i, ".ANS"), "member"});
+  const std::string big = MakePack(members);
+  folder.Write("BIG.ZIP", std::vector<uint8_t>(big.begin(), big.end()));
+  testing::BrowserSession s(folder, "", [](machine::MachineConfig& config) {
+    config.packs = std::make_shared<machine::PackStore>(450);
+  });
+  s.UntilScanned().Check([] { PointAt("BIG.ZIP"); }).Keys("Enter").UntilScanned().Check([] {
+    std::vector<std::string> markers;
+    for (int i = FileList.lastFile + 1; i < FileList.count; ++i) {
+      if (FileList.entries[i].kind == kKindDashes)
+        markers.push_back(Trimmed(FileList.entries[i].title.Str()));
+    }
+    // The list's own room: ".." and the files that fit beside the drives and two markers.
+    const int listed = FileList.lastFile - FileList.firstFile + 1;
+    ASSERT_EQ(markers.size(), 2u);
+    std::string cut = "... ";
+    cut += std::to_string(450 - listed);
+    cut += " more not listed";
+    EXPECT_EQ(markers[0], cut);
+    EXPECT_EQ(markers[1], "... 50 past the pack's limit");
+  });
+  s.Run();
+}
+
 }  // namespace
 }  // namespace zentil
