@@ -37,15 +37,22 @@ TEST_F(PackListings, PacksOfTensOfThousandsOfMembersAreListedWhole) {
 }
 
 TEST_F(PackListings, AMillionMembersFitInABoundedListingAndThoseBeyondAreCounted) {
-  // ARC headers are the smallest of any format: 29 bytes a member without bytes of its own.
+  // ARC headers are the smallest of any format: 29 bytes a member without bytes of its own (the
+  // marker, the method, the name, then sizes, date, time and CRC of 0 but for the date), written
+  // here straight, since a million members are many.
   constexpr uint32_t kPast = 7;
-  std::vector<OldMember> members;
-  members.reserve(kMaxPackEntries + kPast);
-  for (uint32_t i = 0; i < kMaxPackEntries + kPast; ++i)
-    members.push_back({MemberName(i), "", 2});
-  const std::string arc = zentil::testing::MakeArc(members);
-  members.clear();
-  members.shrink_to_fit();
+  std::string arc;
+  arc.reserve(size_t{29} * (kMaxPackEntries + kPast) + 2);
+  for (uint32_t i = 0; i < kMaxPackEntries + kPast; ++i) {
+    std::string header(29, '\0');
+    header[0] = '\x1A';
+    header[1] = 2;  // stored
+    const std::string name = MemberName(i);
+    header.replace(2, name.size(), name);
+    header[19] = 0x21;  // 1 January 1980; the CRC-16 of no bytes is 0
+    arc += header;
+  }
+  arc += std::string("\x1A\0", 2);
 
   const auto bytes = reinterpret_cast<const uint8_t*>(arc.data());
   const std::unique_ptr<PackReader> archive = NewLibarchiveReader();
