@@ -170,5 +170,13 @@ TEST_F(ZipFolders, MembersWrittenWithoutTheirSizesAheadAreReadByTheirCentralReco
   }
 }
 
+TEST_F(ZipFolders, ANameEndsAtItsFirstNulAsInEveryOtherPack) {
+  WriteFile("NULS.ZIP", MakeZip({{std::string("ART.ANS\0.EXE", 12), "cut at the NUL"},
+                                 {std::string("\0NOTHING", 8), "names nothing"},
+                                 {"B.ANS", "plain"}}));
+  EXPECT_EQ(List("NULS.ZIP\\*.*", 0x10), (Names{".", "..", "ART.ANS", "B.ANS"}));
+  EXPECT_EQ(Contents("NULS.ZIP\\ART.ANS"), "cut at the NUL");
+}
+
 }  // namespace
 }  // namespace zentil::machine

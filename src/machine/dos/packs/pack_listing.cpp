@@ -105,7 +105,9 @@ uint32_t ListingBuilder::FolderFor(uint32_t parent, std::string_view name) {
 }
 
 void ListingBuilder::Add(const PackHeader& header) {
-  std::vector<std::string> parts = MemberPathParts(header.path);
+  // A name ends at a NUL, as the names of every pack's C strings do; the pool keeps them so.
+  const std::string_view path = header.path.substr(0, header.path.find('\0'));
+  std::vector<std::string> parts = MemberPathParts(path);
   if (parts.empty())
     return;
   // Everything the header may add: the folders of its path that are new, and its own entry.

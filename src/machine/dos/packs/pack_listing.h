@@ -118,7 +118,7 @@ class ListingBuilder {
   explicit ListingBuilder(uint32_t maxEntries = kMaxPackEntries);
 
   // Lists the header's member and the folders its path implies; one past the bounds is only
-  // counted. A path that names nothing is left out.
+  // counted. A path ends at a NUL; one that names nothing is left out.
   void Add(const PackHeader& header);
   // Headers that are not read any more because the listing is full, counted without being read
   // (a ZIP's central directory says how many it holds).
