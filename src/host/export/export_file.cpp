@@ -55,7 +55,8 @@ const std::shared_ptr<machine::DirectoryCache>& SharedListings() {
 // The machine of one file, attached to the platform units while it lives.
 class FileMachine {
  public:
-  FileMachine(const std::filesystem::path& directory, uint32_t xmsKb) {
+  FileMachine(const std::filesystem::path& directory, uint32_t xmsKb,
+              std::shared_ptr<machine::PackStore> packs) {
     machine::MachineConfig config;
     config.directories = SharedListings();
     config.startDirectory = directory.string();
@@ -65,6 +66,7 @@ class FileMachine {
     config.useMountTable = false;
     config.xmsKb = xmsKb;
     config.commandLine = "zentil-export";
+    config.packs = std::move(packs);
     pc_ = std::make_unique<machine::Machine>(config, host_);
     AttachMachine(pc_.get());
   }
@@ -207,7 +209,7 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
   if (action == DispatchAction::kWaitAndRestoreText)
     return {Kind::kSkipped, "a picture"};
 
-  FileMachine machine(art.hostDirectory, settings.xmsKb);
+  FileMachine machine(art.hostDirectory, settings.xmsKb, art.packs);
   // DOS starts in the file's folder or, where it cannot, in an ancestor, where a file of the same
   // name would be another file.
   switch (machine.pc().dos().drives().startPlace()) {
@@ -325,7 +327,7 @@ ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
 
 ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,
                          const ExportTarget& target, const ExportSettings& settings) {
-  return ExportFile({source, source.parent_path(), {}, dosName}, target, settings);
+  return ExportFile({source, source.parent_path(), {}, dosName, nullptr}, target, settings);
 }
 
 }  // namespace zentil::host

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/export/png_stream.h"
 #include "state/art_reading.h"
+
+namespace zentil::machine {
+class PackStore;
+}
 
 namespace zentil::host {
 
@@ -47,6 +52,9 @@ struct ExportSource {
   std::filesystem::path hostDirectory;  // where its machine starts
   std::string dosDirectory;             // the DOS path from there to its folder (inside a pack)
   std::string dosName;                  // its 8.3 name in that folder
+  // The packs it is reached through, shared with the walk and the files before it, so that a
+  // pack's listing is read once for all its members; null gives the file's machine its own.
+  std::shared_ptr<machine::PackStore> packs;
   // Exported only when it is art: it has a SAUCE record, one of the art extensions
   // (kArtExtensions), or the XBin signature. Otherwise it is skipped as not art.
   bool onlyArt = false;

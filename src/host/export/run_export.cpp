@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/export/walk.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::host {
 
@@ -28,8 +28,8 @@ namespace {
 
 using Kind = ExportOutcome::Kind;
 
-ExportSource SourceOf(const ExportJob& job) {
-  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, job.onlyArt};
+ExportSource SourceOf(const ExportJob& job, const std::shared_ptr<machine::PackStore>& packs) {
+  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs, job.onlyArt};
 }
 
 // Past eight threads a picture is done no sooner (the drawing on the main thread is the rest),
@@ -158,20 +158,23 @@ bool WriteAll(int fd, const std::string& bytes) {
 // processes of their own. Workers take the next file from a counter they share and report each
 // outcome through one pipe.
 void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& settings,
-                  unsigned workers, Progress& progress) {
+                  const std::shared_ptr<machine::PackStore>& packs, unsigned workers,
+                  Progress& progress) {
   void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   int fds[2] = {-1, -1};
   if (shared == MAP_FAILED || pipe(fds) != 0) {
     progress.Line(kPrefix + "cannot start worker processes; exporting in one");
     for (const ExportJob& job : jobs)
-      progress.Done(job, ExportFile(SourceOf(job), {job.output, nullptr}, settings));
+      progress.Done(job, ExportFile(SourceOf(job, packs), {job.output, nullptr}, settings));
     if (shared != MAP_FAILED)
       munmap(shared, sizeof(std::atomic<size_t>));
     return;
   }
   auto* next = new (shared) std::atomic<size_t>(0);
   std::fflush(nullptr);
+  // Each worker takes the walk's listings with it and reads members through files of its own.
+  packs->Release();
   const pid_t parent = getpid();
   std::vector<pid_t> children;
   for (unsigned w = 0; w < workers; ++w) {
@@ -189,8 +192,8 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
         if (i >= jobs.size())
           break;
         const ExportJob& job = jobs[i];
-        if (!WriteAll(fds[1],
-                      Record(i, ExportFile(SourceOf(job), {job.output, nullptr}, settings)))) {
+        if (!WriteAll(fds[1], Record(i, ExportFile(SourceOf(job, packs), {job.output, nullptr},
+                                                   settings)))) {
           break;
         }
       }
@@ -303,7 +306,9 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
     }
     walk.outputDir = options.output;
   }
-  JobList list = CollectJobs(options.paths, walk);
+  const std::shared_ptr<machine::PackStore> packs =
+      options.packs ? options.packs : std::make_shared<machine::PackStore>();
+  JobList list = CollectJobs(options.paths, walk, *packs);
   if (!list.refusal.empty()) {
     err << kPrefix << list.refusal << "\n";
     return kExitUsage;
@@ -334,12 +339,12 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
 
   if (toStandardOutput) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(SourceOf(job), {{}, stdout}, settings));
+      progress.Done(job, ExportFile(SourceOf(job, packs), {{}, stdout}, settings));
   } else if (jobs <= 1) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(SourceOf(job), {job.output, nullptr}, settings));
+      progress.Done(job, ExportFile(SourceOf(job, packs), {job.output, nullptr}, settings));
   } else {
-    RunInWorkers(list.jobs, settings, jobs, progress);
+    RunInWorkers(list.jobs, settings, packs, jobs, progress);
   }
 
   ExportCounts total = progress.counts;

@@ -19,7 +19,6 @@
 #include "machine/cp437.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/drives.h"
-#include "machine/dos/packs.h"
 
 namespace zentil::host {
 
@@ -129,7 +128,7 @@ constexpr size_t kAnchorPathBytes = 1024;
 
 class Walker {
  public:
-  explicit Walker(const WalkOptions& options) : options_(options) {
+  Walker(const WalkOptions& options, machine::PackStore& packs) : options_(options), packs_(packs) {
     struct stat st {};
     if (!options.outputDir.empty() && stat(options.outputDir.c_str(), &st) == 0 &&
         S_ISDIR(st.st_mode)) {
@@ -451,37 +450,52 @@ class Walker {
       return;
     }
     machine::PackChain chain{pack.string(), {}};
+    ReportShortListing(*listing, pack);
     WalkPackFolder(chain, *listing, stamp, 0, pack, pack.parent_path(), dosName, relative,
                    reach.Into(dosName));
+  }
+
+  // A listing that stops short leaves members that no job exports: one line says so.
+  void ReportShortListing(const machine::PackListing& listing, const fs::path& shown) {
+    if (listing.unreached > 0) {
+      Fail("Cannot export all of " + shown.string() + ": " + std::to_string(listing.unreached) +
+           " of its members were not reached (a pack lists at most " +
+           std::to_string(packs_.maxEntries()) + " entries)");
+    } else if (!listing.complete) {
+      Fail("Cannot export all of " + shown.string() +
+           ": it is damaged, and what lies past the damage cannot be read");
+    }
   }
 
   void WalkPackFolder(machine::PackChain& chain, const machine::PackListing& listing,
                       const machine::PackStamp& stamp, uint32_t folder, const fs::path& shown,
                       const fs::path& hostDirectory, const std::string& dosDirectory,
                       const fs::path& relative, const DosReach& reach) {
-    for (const machine::PackMember& member : listing.folders[folder].members) {
-      if (member.dosName.empty() || member.name.starts_with("."))
+    for (const machine::PackMember& member : listing.Members(folder)) {
+      if (member.DosName().empty() || member.hidden())
         continue;
-      const fs::path name = OutputName(member.name);
-      const std::string inside = dosDirectory + "\\" + member.dosName;
+      const fs::path name = OutputName(std::string(listing.Name(member)));
+      const std::string dosName(member.DosName());
+      const std::string inside = dosDirectory + "\\" + dosName;
       switch (member.kind) {
         case machine::MemberKind::kFolder:
           if (recursive()) {
             WalkPackFolder(chain, listing, stamp, member.folder, shown / name, hostDirectory,
-                           inside, relative / name, reach.Into(member.dosName));
+                           inside, relative / name, reach.Into(dosName));
           }
           break;
         case machine::MemberKind::kPack: {
           std::shared_ptr<const machine::PackListing> nested;
-          if (packs_.NestedListing(chain, listing, stamp, member, nested) !=
+          if (packs_.NestedListing(chain, listing, stamp, folder, member, nested) !=
               machine::DosError::kNone) {
             Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack");
             break;
           }
-          chain.entries.push_back(member.entry);
+          ReportShortListing(*nested, shown / name);
+          chain.places.push_back(member.place);
           WalkPackFolder(chain, *nested, stamp, 0, shown / name, hostDirectory, inside,
-                         relative / name, reach.Into(member.dosName));
-          chain.entries.pop_back();
+                         relative / name, reach.Into(dosName));
+          chain.places.pop_back();
           break;
         }
         case machine::MemberKind::kFile: {
@@ -493,7 +507,7 @@ class Walker {
           job.source = shown / name;
           job.hostDirectory = hostDirectory;
           job.dosDirectory = dosDirectory;
-          job.dosName = member.dosName;
+          job.dosName = dosName;
           job.onlyArt = !options_.all;
           AddJob(std::move(job), relative / name);
           break;
@@ -507,7 +521,7 @@ class Walker {
   bool recursive() const { return options_.recursive; }
 
   WalkOptions options_;
-  machine::PackStore packs_;
+  machine::PackStore& packs_;
   std::optional<FileId> output_;
   fs::path outputCanonical_;
   // Folders named for export that lie inside the output folder, by their place below it.
@@ -524,8 +538,9 @@ class Walker {
 
 }  // namespace
 
-JobList CollectJobs(const std::vector<std::string>& paths, const WalkOptions& options) {
-  Walker walker(options);
+JobList CollectJobs(const std::vector<std::string>& paths, const WalkOptions& options,
+                    machine::PackStore& packs) {
+  Walker walker(options, packs);
   walker.CheckOutputAgainst(paths);
   for (const std::string& path : paths)
     walker.AddPath(path);

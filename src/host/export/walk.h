@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/dos/packs/packs.h"
+
 namespace zentil::host {
 
 struct ExportJob {
@@ -45,8 +47,11 @@ struct WalkOptions {
 // inside one or onto a file being exported, is refused. A pack (ZIP, LZH, RAR, 7Z, TAR, ...),
 // named or met in a walk, is a folder as it is to the browser: its members are exported from
 // inside it, packs inside it too, and its subfolders with `recursive`; their pictures go to a
-// folder named after the pack. A file in a folder whose DOS path is longer than DOS can make
-// current is a failure of its own, named as such: DOS cannot reach it.
-JobList CollectJobs(const std::vector<std::string>& paths, const WalkOptions& options);
+// folder named after the pack. A pack whose listing stops short (past the bound on its entries,
+// or at damage) gets a failure line that says so. A file in a folder whose DOS path is longer
+// than DOS can make current is a failure of its own, named as such: DOS cannot reach it. The
+// packs' listings are read through `packs`, which the files' machines share afterwards.
+JobList CollectJobs(const std::vector<std::string>& paths, const WalkOptions& options,
+                    machine::PackStore& packs);
 
 }  // namespace zentil::host
