@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zentil::machine {
+
+class DirectoryCache;
+class PackStore;
 
 enum class DriveKind { kFixed, kRemovable, kCdRom, kNetwork };
 
@@ -39,9 +43,19 @@ struct MachineConfig {
   // (carry set on INT 2Ah function 00h).
   bool netBiosEmulation = false;
 
+  // The names and DOS aliases of host directories, shared with the other machines that one
+  // process runs one after another, so that each does not read and alias every folder on its way
+  // again (the parents of a deep folder, a large folder above many small ones). Null: the
+  // machine keeps its own.
+  std::shared_ptr<DirectoryCache> directories;
+
   // The command line shown after the start directory's prompt before the program runs, as a DOS
   // prompt would have left it ("C:\ART>zentil").
   std::string commandLine = "zentil";
+
+  // The listings and unpacked members of packs, when the machine shares them with others that
+  // come before and after it (an export's machines, one a file); null gives the machine its own.
+  std::shared_ptr<PackStore> packs;
 };
 
 }  // namespace zentil::machine

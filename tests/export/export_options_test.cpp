@@ -87,6 +87,20 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"-o", "p", "--xms", "640", "-q", "x"},
        [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
        "xms, quiet"},
+      {{"-o", "p", "x"}, [](const ExportOptions& o) { return !o.all; }, "art only"},
+      {{"--all", "-o", "p", "x"}, [](const ExportOptions& o) { return o.all; }, "every file"},
+      {{"-o", "p", "x"},
+       [](const ExportOptions& o) {
+         return o.settings.reading.fonts == SauceFonts::kSauce &&
+                o.settings.reading.ansi == AnsiReading::kClassic;
+       },
+       "SAUCE fonts and the classic reading by default"},
+      {{"-o", "p", "--fonts", "vga", "--modern", "x"},
+       [](const ExportOptions& o) {
+         return o.settings.reading.fonts == SauceFonts::kVga &&
+                o.settings.reading.ansi == AnsiReading::kModern;
+       },
+       "the viewer font, the modern reading"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,6 +122,7 @@ TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
       {"-o", "p", "-j", "0", "x"},             //
       {"-o", "p", "--xms", "70000", "x"},      // more than the driver can manage
       {"-o", "p", "--kind", "svga", "x"},      //
+      {"-o", "p", "--fonts", "ibm", "x"},      // neither sauce nor vga
       {"-o", "p", "--frobnicate", "x"},        //
   };
   for (const auto& args : refused) {
@@ -151,6 +166,21 @@ TEST(ExportOptions, NamedValuesAreListedByName) {
   for (const char* listed : {"--kind KIND=text", "text, mcga or vga", "--palette PALETTE=ansi",
                              "ansi, grey or text", "--width COLUMNS=80", "40, 80, 160 or 320"})
     EXPECT_NE(out.str().find(listed), std::string::npos) << listed << "\n" << out.str();
+}
+
+// An option that is not known is what is wrong, even when something required is missing too;
+// every line says whose it is.
+TEST(ExportOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
+  const std::vector<std::vector<std::string_view>> lines = {
+      {"--bogus"}, {"-o", "p", "--bogus"}, {"--bogus", "x"}, {"-o", "p", "x", "--bogus"}};
+  for (const auto& args : lines) {
+    std::string err;
+    const ParsedExportArgs parsed = Parse(args, &err);
+    EXPECT_EQ(parsed.exitCode, host::kExitUsage);
+    EXPECT_EQ(err,
+              "zentil-export: The following argument was not expected: --bogus\n"
+              "zentil-export: run with --help for more information\n");
+  }
 }
 
 TEST(ExportOptions, HelpIsNotAnError) {

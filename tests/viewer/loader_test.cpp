@@ -5,11 +5,13 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "numbered_name.h"
+#include "state/art_reading.h"
 #include "viewer/load_session.h"
 
 namespace zentil {
@@ -548,7 +550,7 @@ std::vector<uint8_t> EverythingDocument(uint32_t seed, size_t size) {
   const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
   std::string doc;
   while (doc.size() < size) {
-    switch (below(12)) {
+    switch (below(13)) {
       case 0:
       case 1:
       case 2:
@@ -586,6 +588,24 @@ std::vector<uint8_t> EverythingDocument(uint32_t seed, size_t size) {
       case 10:
         doc += below(8) == 0 ? "\x1b[2J" : "\x1b[K";
         break;
+      case 11:
+        // Today's colour sequences, which only the modern reading reads as colours.
+        switch (below(4)) {
+          case 0:
+            doc += "\x1b[38;5;" + std::to_string(below(256)) + "m";
+            break;
+          case 1:
+            doc += "\x1b[48;2;" + std::to_string(below(256)) + ";" + std::to_string(below(256)) +
+                   ";" + std::to_string(below(256)) + "m";
+            break;
+          case 2:
+            doc += "\x1b[1;" + std::to_string(below(256)) + ";9;200t";
+            break;
+          default:
+            doc += below(2) == 0 ? "\x1b[?33h" : "\x1b[?33l";
+            break;
+        }
+        break;
       default: {
         const uint32_t kind = below(4);
         if (kind == 0) {
@@ -604,63 +624,78 @@ std::vector<uint8_t> EverythingDocument(uint32_t seed, size_t size) {
   return BytesOf(doc);
 }
 
-TEST(Reader, ADocumentLoadsTheSameWhereverTheBlocksFallInIt) {
-  // Carriage returns in front of a document change nothing it shows, but move every byte of it
-  // to another place in the reader's blocks: control sequences and runs of cells that lay in one
-  // block run across two, and the other way round.
-  const std::vector<uint8_t> doc = EverythingDocument(7, 14000);
-  const ViewParameters layouts[] = {
-      {kTextKind, 0, 1, 0}, {kVgaKind, 0, 1, 0}, {kMcgaKind, 0, 1, 0}, {kMcgaKind, 0, 3, 0}};
-  for (const ViewParameters& view : layouts) {
-    SCOPED_TRACE("kind " + std::to_string(view.displayKind) + " mode " +
-                 std::to_string(view.textMode));
-    std::vector<uint8_t> first;
-    for (const size_t shift : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 11u, 15u, 16u, 17u, 29u, 1999u}) {
-      LoadSession s(4096);
-      s.Open(80, view);
-      std::vector<uint8_t> shifted(shift, '\r');
-      shifted.insert(shifted.end(), doc.begin(), doc.end());
-      s.Load(shifted);
-      std::vector<uint8_t> canvas;
-      for (int32_t row = 0; row < s.canvas().rowCount; ++row) {
-        const std::vector<uint8_t> bytes = s.CanvasRow(row);
-        canvas.insert(canvas.end(), bytes.begin(), bytes.end());
-      }
-      const CursorState& c = s.cursor();
-      for (const int32_t value :
-           {c.column, c.row, int32_t{c.foreground}, int32_t{c.background}, s.canvas().rowCount})
-        canvas.push_back(static_cast<uint8_t>(value));
-      if (shift == 0)
-        first = canvas;
-      else
-        EXPECT_EQ(canvas, first) << "shifted by " << shift;
-    }
+// Runs `test` in the classic and in the modern reading of ANSI.
+void InBothReadings(const std::function<void()>& test) {
+  const ArtReading before = artReading;
+  for (const AnsiReading reading : {AnsiReading::kClassic, AnsiReading::kModern}) {
+    SCOPED_TRACE(reading == AnsiReading::kModern ? "modern reading" : "classic reading");
+    artReading.ansi = reading;
+    test();
   }
+  artReading = before;
+}
+
+TEST(Reader, ADocumentLoadsTheSameWhereverTheBlocksFallInIt) {
+  InBothReadings([&] {
+    // Carriage returns in front of a document change nothing it shows, but move every byte of it
+    // to another place in the reader's blocks: control sequences and runs of cells that lay in one
+    // block run across two, and the other way round.
+    const std::vector<uint8_t> doc = EverythingDocument(7, 14000);
+    const ViewParameters layouts[] = {
+        {kTextKind, 0, 1, 0}, {kVgaKind, 0, 1, 0}, {kMcgaKind, 0, 1, 0}, {kMcgaKind, 0, 3, 0}};
+    for (const ViewParameters& view : layouts) {
+      SCOPED_TRACE("kind " + std::to_string(view.displayKind) + " mode " +
+                   std::to_string(view.textMode));
+      std::vector<uint8_t> first;
+      for (const size_t shift : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 11u, 15u, 16u, 17u, 29u, 1999u}) {
+        LoadSession s(4096);
+        s.Open(80, view);
+        std::vector<uint8_t> shifted(shift, '\r');
+        shifted.insert(shifted.end(), doc.begin(), doc.end());
+        s.Load(shifted);
+        std::vector<uint8_t> canvas;
+        for (int32_t row = 0; row < s.canvas().rowCount; ++row) {
+          const std::vector<uint8_t> bytes = s.CanvasRow(row);
+          canvas.insert(canvas.end(), bytes.begin(), bytes.end());
+        }
+        const CursorState& c = s.cursor();
+        for (const int32_t value :
+             {c.column, c.row, int32_t{c.foreground}, int32_t{c.background}, s.canvas().rowCount})
+          canvas.push_back(static_cast<uint8_t>(value));
+        if (shift == 0)
+          first = canvas;
+        else
+          EXPECT_EQ(canvas, first) << "shifted by " << shift;
+      }
+    }
+  });
 }
 
 TEST(Reader, ADocumentLoadsAsItsBytesInterpretedOneByOne) {
-  // The loading loop takes what it can in runs straight from the reader's buffer; handed to the
-  // interpreter a byte at a time, the same document gives the same canvas.
-  for (const uint32_t seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    std::vector<uint8_t> doc = EverythingDocument(seed, 9000);
-    const std::string away = "\x1b[900;1H";
-    doc.insert(doc.end(), away.begin(), away.end());
-    // One session after the other: the view they work on is the program's one.
-    std::vector<std::vector<uint8_t>> rows;
-    {
-      LoadSession loaded;
-      loaded.Open(80);
-      loaded.Load(doc + "\x1a");
+  InBothReadings([&] {
+    // The loading loop takes what it can in runs straight from the reader's buffer; handed to the
+    // interpreter a byte at a time, the same document gives the same canvas.
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(seed);
+      std::vector<uint8_t> doc = EverythingDocument(seed, 9000);
+      const std::string away = "\x1b[900;1H";
+      doc.insert(doc.end(), away.begin(), away.end());
+      // One session after the other: the view they work on is the program's one.
+      std::vector<std::vector<uint8_t>> rows;
+      {
+        LoadSession loaded;
+        loaded.Open(80);
+        loaded.Load(doc + "\x1a");
+        for (int32_t row = 0; row < 899; ++row)
+          rows.push_back(loaded.CanvasRow(row));
+      }
+      LoadSession pushed;
+      pushed.Open(80);
+      pushed.Push(doc + "Z");  // a cell on row 899, so that the rows above reach the canvas
       for (int32_t row = 0; row < 899; ++row)
-        rows.push_back(loaded.CanvasRow(row));
+        ASSERT_EQ(pushed.CanvasRow(row), rows[static_cast<size_t>(row)]) << "row " << row;
     }
-    LoadSession pushed;
-    pushed.Open(80);
-    pushed.Push(doc + "Z");  // a cell on row 899, so that the rows above reach the canvas
-    for (int32_t row = 0; row < 899; ++row)
-      ASSERT_EQ(pushed.CanvasRow(row), rows[static_cast<size_t>(row)]) << "row " << row;
-  }
+  });
 }
 
 TEST(Reader, ColourSequencesTakeTheColoursTheRenditionRulesGiveWhereverTheyRepeat) {

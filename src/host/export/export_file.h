@@ -5,9 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/export/png_stream.h"
+#include "state/art_reading.h"
+
+namespace zentil::machine {
+class PackStore;
+}
 
 namespace zentil::host {
 
@@ -19,6 +26,7 @@ struct ExportSettings {
   uint8_t iceColour = 0;    // 1: bright backgrounds for every file, not only those SAUCE marks
   int8_t defaultWidth = 1;  // 0..3: 40, 80, 160, 320 cells for files without a SAUCE width
   uint32_t xmsKb = 65535;   // the extended memory of each file's machine
+  ArtReading reading;       // SAUCE fonts and letter widths, and the reading of ANSI
   PngCompression compression;
 };
 
@@ -44,7 +52,18 @@ struct ExportSource {
   std::filesystem::path hostDirectory;  // where its machine starts
   std::string dosDirectory;             // the DOS path from there to its folder (inside a pack)
   std::string dosName;                  // its 8.3 name in that folder
+  // The packs it is reached through, shared with the walk and the files before it, so that a
+  // pack's listing is read once for all its members; null gives the file's machine its own.
+  std::shared_ptr<machine::PackStore> packs;
+  // Exported only when it is art: it has a SAUCE record, one of the art extensions
+  // (kArtExtensions), or the XBin signature. Otherwise it is skipped as not art.
+  bool onlyArt = false;
 };
+
+// The extensions (of the DOS name) of the files a walk exports without a SAUCE record: the
+// formats the viewer reads and the scene's text files.
+inline constexpr std::string_view kArtExtensions[] = {
+    "ANS", "ASC", "BIN", "ICE", "XB", "ADF", "IDF", "TND", "PCB", "AVT", "DIZ", "NFO", "TXT"};
 
 ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
                          const ExportSettings& settings);

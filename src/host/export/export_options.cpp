@@ -22,6 +22,8 @@ const Names kPalettes{{"ansi", 0}, {"grey", 1}, {"text", 2}};
 const Names kIce{{"off", 0}, {"on", 1}};
 const Names kKinds{{"text", 0}, {"mcga", 1}, {"vga", 2}};
 const Names kWidths{{"40", 0}, {"80", 1}, {"160", 2}, {"320", 3}};
+const Names kFonts{{"sauce", static_cast<uint8_t>(SauceFonts::kSauce)},
+                   {"vga", static_cast<uint8_t>(SauceFonts::kVga)}};
 
 // "a, b or c".
 std::string ListOf(const Names& names) {
@@ -80,12 +82,17 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
       "Writes one PNG picture for each art file, the whole piece as the viewer's text display "
       "shows it.",
       "zentil-export"};
-  app.add_option("PATH", o.paths, "art files, and folders whose files are exported")->required();
+  app.add_option("PATH", o.paths,
+                 "art files (exported whatever they are), and folders whose art is exported")
+      ->required();
   app.add_option("-o,--output", o.output,
-                 "the folder the pictures go to (made if missing), or - for standard output "
-                 "(one file only)")
+                 "the folder the pictures go to (made if missing); NAME.png for the picture of "
+                 "a single file; - for standard output (one file only)")
       ->required();
   app.add_flag("-r,--recursive", o.recursive, "walk the subfolders of folders as well");
+  app.add_flag("--all", o.all,
+               "export every file of a walk, not only those with a SAUCE record or an art "
+               "extension");
   AddNamedOption(app, "--kind", o.settings.displayKind,
                  "the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
                  "cell or the VGA kind's 2 x 4 blocks",
@@ -99,6 +106,15 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                  kIce, "ICE");
   AddNamedOption(app, "--width", o.settings.defaultWidth,
                  "the width of files without a SAUCE width", kWidths, "COLUMNS");
+  AddNamedOption(app, "--fonts", o.settings.reading.fonts,
+                 "the letters of the pieces: the font a SAUCE record names, 9 pixels wide where "
+                 "it asks for that, or every piece in the viewer's font, 8 pixels wide",
+                 kFonts, "WHICH");
+  app.add_flag_callback(
+         "--modern", [&o] { o.settings.reading.ansi = AnsiReading::kModern; },
+         "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours by "
+         "ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark")
+      ->disable_flag_override();
   app.add_option("-j,--jobs", o.jobs, "files exported at once (default: one for each core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
@@ -122,8 +138,14 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
     out << version.what() << "\n";
     return parsed;
   } catch (const CLI::ParseError& e) {
-    err << "zentil-export: " << e.what() << "\n"
-        << "Run with --help for more information.\n";
+    // What is missing is checked before what is not known; an option that is not known is the
+    // mistake to name (`--bogus` would otherwise be told that PATH is required).
+    const std::vector<std::string> unknown = app.remaining();
+    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && !unknown.empty())
+      err << "zentil-export: " << CLI::ExtrasError(unknown).what() << "\n";
+    else
+      err << "zentil-export: " << e.what() << "\n";
+    err << "zentil-export: run with --help for more information\n";
     parsed.exitCode = kExitUsage;
     return parsed;
   }

@@ -1,6 +1,7 @@
 // The command line of zentil-export.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -13,11 +14,17 @@ namespace zentil::host {
 
 struct ExportOptions {
   std::vector<std::string> paths;
-  std::string output;  // the output folder, or "-" for standard output
+  // The output folder; a name ending in ".png" (unless it is a folder) for the one picture of a
+  // single file; "-" for standard output.
+  std::string output;
   bool recursive = false;
+  bool all = false;  // every file of a walk, not only those that are art
   ExportSettings settings;
   unsigned jobs = 0;  // 0: one for each core
   bool quiet = false;
+  // The packs' listings and members for the walk and every file's machine (not from the command
+  // line: a test gives its own); null makes one for the run.
+  std::shared_ptr<machine::PackStore> packs;
 };
 
 // Exit codes of the command.

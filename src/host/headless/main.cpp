@@ -80,11 +80,14 @@ int main(int argc, char** argv) {
   try {
     zentil::host::HeadlessHost host(zentil::host::ScheduleScript(commands),
                                     parsed.options.maxFrames, std::cout, std::cerr);
-    const int exitCode =
-        zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), host,
-                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-                                 parsed.options.run.startEntry);
-    host.ReportUnfinished();
+    const int exitCode = zentil::host::RunProgram(
+        zentil::host::MakeMachineConfig(parsed.options.run), host,
+        parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
+        parsed.options.run.startEntry, parsed.options.run.startSearch, parsed.options.run.reading);
+    // A capture the script asks for and the run never reached is a capture not written; an end
+    // of the run's own (the frame limit, no extended memory) says more and is kept.
+    if (host.ReportUnfinished() && exitCode == 0)
+      return zentil::host::kExitCaptureFailed;
     return exitCode;
   } catch (const std::exception& e) {
     std::cerr << "zentil-headless: " << e.what() << "\n";

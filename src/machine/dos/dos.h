@@ -1,5 +1,6 @@
 // DOS over the host file system (INT 21h), with the CD-ROM extensions' and the network shells'
-// installation checks (INT 2Fh functions 11h and 15h, INT 2Ah).
+// installation checks (INT 2Fh functions 11h and 15h, INT 2Ah), and this DOS's own extension that
+// tells a program the host's long names (INT 2Fh function CEh, below).
 //
 // The file system is read only: every call that would write, create, rename or delete answers
 // "access denied" (5), and files are opened for reading only. Host pointers in the register
@@ -43,8 +44,39 @@ class Dos {
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
-  // INT 2Fh functions 11h and 15h (the CD-ROM redirector); other functions are left alone.
+  // INT 2Fh functions 11h and 15h (the CD-ROM redirector), CEh (the host names) and
+  // kPackMultiplex (the packs' own); other functions are left alone.
   void Multiplex(Regs& regs);
+
+  // The host names extension, INT 2Fh with AH = CEh, as a resident program on a real DOS would
+  // offer it beside the short names that every DOS call uses:
+  //   AL = 00h  installation check: AL = FFh and BX = 5A4Eh ("ZN") when present.
+  //   AL = 01h  describe an entry: DS:DX the NUL-terminated DOS path of a file, folder or pack
+  //             (relative paths from the current directory, as for any call); ES:DI a record of
+  //             kEntryRecordSize bytes. On success, carry clear and the record holds:
+  //               byte 0      kind: 0 file, 1 folder, 2 pack, 3 anything else (a device, a link
+  //                           inside a pack)
+  //               byte 1      0
+  //               bytes 2-9   identity (little-endian): the same for every path that reaches the
+  //                           same host folder or pack file (through symbolic links, bind mounts),
+  //                           never 0; 0 for what lies inside a pack, which no path can reach
+  //                           twice
+  //               bytes 10-   the long name, code page 437, NUL-terminated, at most 255
+  //                           characters: the host's name, or the name a pack gives its member;
+  //                           empty for a drive's root
+  //             On failure, carry set and AX the error: 2 no such entry, 3 a folder on the way
+  //             is missing or cannot be read.
+  static constexpr uint8_t kHostNamesFunction = 0xCE;
+  static constexpr uint16_t kHostNamesSignature = 0x5A4E;
+  static constexpr size_t kEntryRecordSize = 266;
+
+  // The multiplex number of the packs' own function, in the range left to programs:
+  // AL = 00h, the installation check, gives AL = FFh; AL = 01h tells how much of its pack the
+  // listing of the folder DS:DX names holds: AL = 0 all of it (or a folder outside packs),
+  // 1 the listing stopped at its bound with BX:CX headers not reached, 2 it stopped at damage.
+  // A path that names no folder gives carry and AX = 3.
+  static constexpr uint8_t kPackMultiplex = 0xD7;
+
   // INT 2Ah function 00h: the network shells' installation check.
   void NetworkInterrupt(Regs& regs);
 
@@ -67,20 +99,27 @@ class Dos {
     PackStamp packStamp;
     bool Open() const { return fd >= 0 || member != nullptr; }
   };
-  // One search result in the layout of the disk transfer area's last 22 bytes.
+  // One search result in the layout of the disk transfer area's last 22 bytes; small, as a
+  // search of a folder of a pack may keep a million of them.
   struct Found {
     uint8_t attributes = 0;
     uint16_t time = 0;
     uint16_t date = 0;
     uint32_t size = 0;
-    std::string name;
+    DosNameField name{};
   };
+  static DosNameField NameField(std::string_view name);
   struct Search {
     std::vector<Found> results;
     uint64_t sequence = 0;
   };
 
+  // host_names.cpp
+  void HostNames(Regs& regs);
+  void DescribeEntry(Regs& regs);
+
   // dos.cpp
+  void PackFolderState(Regs& regs);
   void SelectDisk(Regs& regs);
   void ChangeDirectory(Regs& regs);
   void GetCurrentDirectory(Regs& regs);
@@ -96,8 +135,8 @@ class Dos {
   void FindFirst(Regs& regs);
   void FindNext(Regs& regs);
   void WriteDta(uint32_t searchId, uint32_t index, const Found& found);
-  void AddPackResults(const PackFolder& folder, const FcbName& searchTemplate, uint8_t wanted,
-                      Search& search);
+  void AddPackResults(std::span<const PackMember> members, const FcbName& searchTemplate,
+                      uint8_t wanted, Search& search);
   DosError AddHostResults(const DirectoryLocation& directory, const DirectoryNames& names,
                           const FcbName& searchTemplate, uint8_t wanted, Search& search);
   // Keeps a search's results for 4Fh and writes the first into the disk transfer area.

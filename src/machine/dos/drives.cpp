@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "machine/dos/mounts.h"
 #include "machine/dos/names.h"
@@ -18,7 +21,21 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+// The path with its links resolved. The kernel names the folder an open descriptor holds in one
+// step, where realpath resolves every prefix of a deep path again.
 std::string Canonical(const std::string& path) {
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    std::array<char, PATH_MAX> buffer{};
+    // Appended, past GCC 12's false -Wrestrict for a literal put in front of a temporary string.
+    const std::string link = std::string("/proc/self/fd/").append(std::to_string(fd));
+    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    close(fd);
+    // Anything else than a whole path from the root (no /proc, a path outside this process's
+    // root) is left to realpath.
+    if (n > 0 && static_cast<size_t>(n) < buffer.size() && buffer[0] == '/')
+      return std::string(buffer.data(), static_cast<size_t>(n));
+  }
   char* resolved = realpath(path.c_str(), nullptr);
   if (resolved == nullptr)
     return path;
@@ -42,12 +59,6 @@ void ToParent(DirectoryLocation& location) {
     location.packPart = -1;
 }
 
-const PackMember* PackPlace::Find(const std::string& dosName) const {
-  const PackFolder& here = Folder();
-  auto it = here.byDosName.find(dosName);
-  return it == here.byDosName.end() ? nullptr : &here.members[it->second];
-}
-
 EntryInfo MemberInfo(const PackMember& member) {
   EntryInfo info;
   info.date = member.date;
@@ -57,7 +68,7 @@ EntryInfo MemberInfo(const PackMember& member) {
       // Nothing in a pack can be written.
       info.kind = EntryKind::kFile;
       info.attributes = kDosArchive | kDosReadOnly;
-      info.size = static_cast<uint32_t>(std::min<uint64_t>(member.size, 0xFFFFFFFFu));
+      info.size = member.size;
       break;
     case MemberKind::kFolder:
       info.kind = EntryKind::kDirectory;
@@ -73,7 +84,7 @@ EntryInfo MemberInfo(const PackMember& member) {
       info.attributes = kDosSystem;
       break;
   }
-  if (!member.name.empty() && member.name.front() == '.')
+  if (member.hidden())
     info.attributes |= kDosHidden;
   return info;
 }
@@ -104,7 +115,10 @@ DosError ParseDosPath(std::string_view text, DosPath& path) {
   return DosError::kNone;
 }
 
-DriveMap::DriveMap(const MachineConfig& config) {
+DriveMap::DriveMap(const MachineConfig& config)
+    : cache_(config.directories != nullptr ? config.directories
+                                           : std::make_shared<DirectoryCache>()),
+      packs_(config.packs != nullptr ? config.packs : std::make_shared<PackStore>()) {
   auto place = [&](int index, DriveKind kind, const std::string& hostPath) {
     drives_[index] = Drive{kind, Canonical(hostPath), {}};
   };
@@ -139,13 +153,30 @@ DriveMap::DriveMap(const MachineConfig& config) {
         location.parts.emplace_back(rest.substr(0, end));
       rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     }
-    // A start directory too deep for DOS starts at its deepest ancestor that fits.
-    while (!location.parts.empty()) {
-      const std::optional<std::string> text = DosText(location);
-      if (text && 3 + text->size() <= kMaxCurrentDirectory)
+    // A start directory too deep for DOS starts at its deepest ancestor that fits. The DOS form
+    // grows with every part, so the parts are named from the root until one does not fit: the
+    // folders below it are never read, however deep the start lies.
+    std::string host = c.root;
+    size_t length = 3;  // "C:\"
+    size_t reached = 0;
+    startPlace_ = StartPlace::kAsked;
+    for (const std::string& part : location.parts) {
+      const std::optional<std::string> dosName = DosNameIn(host, part);
+      if (!dosName) {
+        startPlace_ = StartPlace::kElsewhere;
         break;
-      location.parts.pop_back();
+      }
+      length += (reached > 0 ? 1 : 0) + dosName->size();
+      if (length > kMaxCurrentDirectory) {
+        startPlace_ = StartPlace::kTooDeep;
+        break;
+      }
+      if (host.back() != '/')
+        host += '/';
+      host += part;
+      ++reached;
     }
+    location.parts.resize(reached);
     c.currentDirectory = location.parts;
   }
 }
@@ -164,7 +195,7 @@ DosError DriveMap::ResolvePack(const DirectoryLocation& location, PackPlace& pla
     return DosError::kPathNotFound;
   place = PackPlace{};
   place.chain.hostPath = HostPath(location);
-  if (const DosError e = packs_.HostListing(place.chain.hostPath, place.listing, place.stamp);
+  if (const DosError e = packs_->HostListing(place.chain.hostPath, place.listing, place.stamp);
       e != DosError::kNone) {
     return DosError::kPathNotFound;
   }
@@ -179,11 +210,11 @@ DosError DriveMap::ResolvePack(const DirectoryLocation& location, PackPlace& pla
       place.folder = member->folder;
     } else if (member->kind == MemberKind::kPack) {
       std::shared_ptr<const PackListing> inner;
-      if (packs_.NestedListing(place.chain, *place.listing, place.stamp, *member, inner) !=
-          DosError::kNone) {
+      if (packs_->NestedListing(place.chain, *place.listing, place.stamp, place.folder, *member,
+                                inner) != DosError::kNone) {
         return DosError::kPathNotFound;
       }
-      place.chain.entries.push_back(member->entry);
+      place.chain.places.push_back(member->place);
       place.listing = std::move(inner);
       place.folder = 0;
       place.keys.push_back(place.chain.Key());
@@ -226,8 +257,8 @@ DosError DriveMap::OpenMember(const EntryLocation& entry, std::shared_ptr<const 
   const PackMember* member = place.Find(entry.hostName);
   if (member == nullptr)
     return DosError::kFileNotFound;
-  if (const DosError e =
-          packs_.OpenMember(place.chain, *place.listing, place.stamp, *member, bytes);
+  if (const DosError e = packs_->OpenMember(place.chain, *place.listing, place.stamp, place.folder,
+                                            *member, bytes);
       e != DosError::kNone) {
     return e;
   }
@@ -240,7 +271,7 @@ void DriveMap::PinCurrentPacks() {
   std::vector<std::string> keys;
   for (const std::vector<std::string>& drive : pinned_)
     keys.insert(keys.end(), drive.begin(), drive.end());
-  packs_.SetPinned(std::move(keys));
+  packs_->SetPinned(std::move(keys));
 }
 
 bool DriveMap::Select(int drive) {
@@ -275,7 +306,7 @@ std::string DriveMap::HostPath(const DirectoryLocation& location) const {
 std::optional<std::string> DriveMap::Lookup(const DirectoryLocation& directory,
                                             const std::string& dosName) {
   const std::string hostDirectory = HostPath(directory);
-  if (auto names = cache_.Names(hostDirectory)) {
+  if (auto names = cache_->Names(hostDirectory)) {
     if (const std::string* host = names->FindHost(dosName))
       return *host;
     return std::nullopt;
@@ -481,28 +512,40 @@ std::string DriveMap::CurrentDirectoryText(int drive) {
   }
 }
 
+std::optional<std::string> DriveMap::DosNameIn(const std::string& hostDirectory,
+                                               const std::string& hostName) {
+  if (auto names = cache_->Names(hostDirectory)) {
+    const std::string* found = names->FindDos(hostName);
+    if (found == nullptr)
+      return std::nullopt;
+    return *found;
+  }
+  // A directory that may be passed through but not read has no listing to take aliases from.
+  if (FitsEightDotThree(hostName))
+    return UpperAscii(hostName);
+  return std::nullopt;
+}
+
 std::optional<std::string> DriveMap::DosText(const DirectoryLocation& location) {
   std::string text;
-  DirectoryLocation parent{location.drive, {}};
+  // The host path of each part's directory, grown a part at a time.
+  std::string parent = drives_[location.drive]->root;
   for (size_t i = 0; i < location.parts.size(); ++i) {
     const std::string& part = location.parts[i];
     std::string dosName;
     if (location.InPack() && static_cast<int>(i) > location.packPart) {
       dosName = part;  // inside a pack the parts are DOS names already
-    } else if (auto names = cache_.Names(HostPath(parent))) {
-      const std::string* found = names->FindDos(part);
-      if (found == nullptr)
-        return std::nullopt;
-      dosName = *found;
-    } else if (FitsEightDotThree(part)) {
-      dosName = UpperAscii(part);
+    } else if (std::optional<std::string> found = DosNameIn(parent, part)) {
+      dosName = std::move(*found);
     } else {
       return std::nullopt;
     }
     if (!text.empty())
       text += '\\';
     text += dosName;
-    parent.parts.push_back(part);
+    if (parent.empty() || parent.back() != '/')
+      parent += '/';
+    parent += part;
   }
   return text;
 }

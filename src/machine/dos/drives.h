@@ -20,7 +20,7 @@
 #include "machine/config.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/errors.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::machine {
 
@@ -79,8 +79,10 @@ struct PackPlace {
   uint16_t date = 0;              // of the folder's own entry
   uint16_t time = 0;
 
-  const PackFolder& Folder() const { return listing->folders[folder]; }
-  const PackMember* Find(const std::string& dosName) const;
+  std::span<const PackMember> Members() const { return listing->Members(folder); }
+  const PackMember* Find(const std::string& dosName) const {
+    return listing->Find(folder, dosName);
+  }
 };
 
 // What DOS shows of a member of a pack.
@@ -89,9 +91,20 @@ EntryInfo MemberInfo(const PackMember& member);
 // Splits `text` at "\" and "/". Paths longer than kMaxDosPath give kPathNotFound.
 DosError ParseDosPath(std::string_view text, DosPath& path);
 
+// Where DOS started against the start directory it was given.
+enum class StartPlace {
+  kAsked,     // in the start directory itself
+  kTooDeep,   // in its deepest ancestor that fits: its DOS form is longer than a current
+              // directory can be
+  kElsewhere  // at the root or an ancestor: it is not a directory on C:, or a part of it has no
+              // DOS name
+};
+
 class DriveMap {
  public:
   explicit DriveMap(const MachineConfig& config);
+
+  StartPlace startPlace() const { return startPlace_; }
 
   int currentDrive() const { return currentDrive_; }
   bool Exists(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].has_value(); }
@@ -138,10 +151,13 @@ class DriveMap {
   // The DOS form of a directory, or nothing when a part has no DOS name any more.
   std::optional<std::string> DosText(const DirectoryLocation& location);
 
-  DirectoryCache& cache() { return cache_; }
-  PackStore& packs() { return packs_; }
+  DirectoryCache& cache() { return *cache_; }
+  PackStore& packs() { return *packs_; }
 
  private:
+  // The DOS name of the entry `hostName` of the host directory `hostDirectory`, or nothing.
+  std::optional<std::string> DosNameIn(const std::string& hostDirectory,
+                                       const std::string& hostName);
   // Looks `dosName` up in a directory: its host name, or nothing.
   std::optional<std::string> Lookup(const DirectoryLocation& directory, const std::string& dosName);
   // What DOS shows of the entry `hostName` of a directory.
@@ -155,8 +171,9 @@ class DriveMap {
 
   std::array<std::optional<Drive>, 26> drives_;
   int currentDrive_ = 2;
-  DirectoryCache cache_;
-  PackStore packs_;
+  std::shared_ptr<DirectoryCache> cache_;
+  StartPlace startPlace_ = StartPlace::kElsewhere;
+  std::shared_ptr<PackStore> packs_;
   std::array<std::vector<std::string>, 26> pinned_;
 };
 
