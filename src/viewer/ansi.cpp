@@ -339,6 +339,10 @@ struct KnownSequence {
   ControlSequence sequence;
   uint8_t final = 0;  // 0: nothing kept here (a sequence that ends in a NUL is read each time)
   uint32_t id = 0;    // which sequence the slot holds, for the renditions kept of it
+  // A colour sequence that starts with 0 sets everything: its outcome is the same from every
+  // rendition (a PackedRendition).
+  bool resets = false;
+  uint32_t outcome = 0;
 };
 
 constexpr size_t kKnownSequences = 1024;
@@ -354,7 +358,7 @@ struct KnownRendition {
   AnsiReading reading = AnsiReading::kClassic;
 };
 
-constexpr size_t kKnownRenditions = 4096;
+constexpr size_t kKnownRenditions = 8192;
 std::array<KnownRendition, kKnownRenditions> knownRenditions;
 
 uint32_t PackedRendition(uint8_t foreground, uint8_t background, uint8_t boldOn, uint8_t blinkOn) {
@@ -469,6 +473,11 @@ struct SequenceSpot {
         known.low = low;
         known.high = high;
         known.reading = reading;
+        known.resets = known.final == 'm' && known.sequence.params[0] == 0;
+        if (known.resets) {
+          const Rendition r = Rendered(Rendition{}, known.sequence, reading);
+          known.outcome = PackedRendition(r.foreground, r.background, r.boldOn, r.blinkOn);
+        }
         if (++lastSequenceId == 0) {
           // After four thousand million sequences met: no rendition kept may outlive its id.
           knownRenditions.fill(KnownRendition{});
@@ -494,7 +503,9 @@ struct SequenceSpot {
 
 // The rendition after SGR sequence `known` from rendition `from` (both PackedRendition).
 [[gnu::always_inline]] inline uint32_t RenditionAfter(const KnownSequence& known, uint32_t from) {
-  const size_t slot = (known.id * 0x9E3779B1u ^ from * 0x85EBCA77u) >> 20 & (kKnownRenditions - 1);
+  if (known.resets)
+    return known.outcome;
+  const size_t slot = (known.id * 0x9E3779B1u ^ from * 0x85EBCA77u) >> 19 & (kKnownRenditions - 1);
   KnownRendition& kept = knownRenditions[slot];
   if (kept.sequenceId != known.id || kept.from != from || kept.reading != known.reading) {
     const Rendition r =
