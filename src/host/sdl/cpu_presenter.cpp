@@ -156,6 +156,29 @@ void Widen(const uint32_t* __restrict line, size_t count, Pixel* __restrict out)
   }
 }
 
+// Four copies of each 32-bit pixel are one store of four lanes, two copies of two pixels another.
+using FourPixels = uint32_t __attribute__((vector_size(16)));
+
+template <>
+void Widen<4, uint32_t>(const uint32_t* __restrict line, size_t count, uint32_t* __restrict out) {
+  for (size_t x = 0; x < count; ++x) {
+    const uint32_t p = line[x];
+    const FourPixels copies = {p, p, p, p};
+    std::memcpy(out + 4 * x, &copies, sizeof copies);
+  }
+}
+
+template <>
+void Widen<2, uint32_t>(const uint32_t* __restrict line, size_t count, uint32_t* __restrict out) {
+  size_t x = 0;
+  for (; x + 2 <= count; x += 2) {
+    const FourPixels copies = {line[x], line[x], line[x + 1], line[x + 1]};
+    std::memcpy(out + 2 * x, &copies, sizeof copies);
+  }
+  for (; x < count; ++x)
+    out[2 * x] = out[2 * x + 1] = line[x];
+}
+
 // A picture larger than this does not stay in the caches between frames: its rows are written
 // past them.
 constexpr size_t kStreamedPictureBytes = size_t{8} << 20;
