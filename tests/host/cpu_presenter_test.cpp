@@ -161,6 +161,62 @@ TEST(FrameScaler, FollowsTheFrameAndTheSurfaceAsTheyChange) {
   }
 }
 
+TEST(FrameScaler, DrawsOnlyTheRowsThatChangedAndSaysWhichWindowRowsTheyAre) {
+  for (const int scale : {1, 2, 4}) {
+    SCOPED_TRACE(scale);
+    SurfacePtr surface = MakeSurface(640 * scale, 480 * scale, SDL_PIXELFORMAT_RGB888);
+    std::memset(surface->pixels, 0x5A, static_cast<size_t>(surface->pitch) * surface->h);
+    FrameScaler scaler;
+    machine::Frame frame = MakeFrame(640, 400);
+    SDL_Rect changed{};
+    // The first draw is whole: the scaler has drawn nothing into the surface yet.
+    ASSERT_TRUE(scaler.DrawChanges(frame, *surface, changed));
+    EXPECT_EQ(changed.h, surface->h);
+    ExpectShowsFrame(*surface, frame);
+    // The same frame again: nothing to draw.
+    ASSERT_TRUE(scaler.DrawChanges(frame, *surface, changed));
+    EXPECT_EQ(changed.h, 0);
+    // Two frame rows change, as a blinking cursor's: the window rows that show them, and only
+    // those, are drawn again. A wrong pixel anywhere else is left as it is.
+    for (int x = 0; x < 640; ++x) {
+      frame.rgba[100 * 640 + static_cast<size_t>(x)] ^= 0x00FFFFFFu;
+      frame.rgba[101 * 640 + static_cast<size_t>(x)] ^= 0x00FF00FFu;
+    }
+    const Placement p = PlaceFrame(surface->w, surface->h, 640, 400);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < p.height; ++y) {
+      const int source = y * 400 / p.height;
+      if (source >= 100 && source <= 101) {
+        top = top < 0 ? y : top;
+        bottom = y;
+      }
+    }
+    auto* const away = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                   static_cast<ptrdiff_t>(p.y) * surface->pitch);
+    const uint32_t kept = *away;
+    *away = 0x123456u;
+    ASSERT_TRUE(scaler.DrawChanges(frame, *surface, changed));
+    EXPECT_EQ(*away, 0x123456u);
+    *away = kept;
+    EXPECT_EQ(changed.x, p.x);
+    EXPECT_EQ(changed.y, p.y + top);
+    EXPECT_EQ(changed.w, p.width);
+    EXPECT_EQ(changed.h, bottom - top + 1);
+    ExpectShowsFrame(*surface, frame);
+    // A frame of another size, and another surface, are drawn whole.
+    const machine::Frame other = MakeFrame(720, 400);
+    ASSERT_TRUE(scaler.DrawChanges(other, *surface, changed));
+    EXPECT_EQ(changed.h, surface->h);
+    ExpectShowsFrame(*surface, other);
+    SurfacePtr second = MakeSurface(640 * scale, 480 * scale, SDL_PIXELFORMAT_RGB888);
+    std::memset(second->pixels, 0x5A, static_cast<size_t>(second->pitch) * second->h);
+    ASSERT_TRUE(scaler.DrawChanges(other, *second, changed));
+    EXPECT_EQ(changed.h, second->h);
+    ExpectShowsFrame(*second, other);
+  }
+}
+
 TEST(FrameScaler, LeavesAlonePixelFormatsItDoesNotWrite) {
   for (const uint32_t format : {SDL_PIXELFORMAT_INDEX8, SDL_PIXELFORMAT_RGB24}) {
     SurfacePtr surface = MakeSurface(64, 48, format);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -77,12 +78,81 @@ bool FrameScaler::Draw(const machine::Frame& frame, SDL_Surface& surface) {
   if (locked && SDL_LockSurface(&surface) != 0)
     return true;
   if (surface.format->BytesPerPixel == 4) {
-    DrawPicture<uint32_t>(frame, surface);
+    DrawPicture<uint32_t>(frame, surface, 0, frame.height - 1);
   } else {
-    DrawPicture<uint16_t>(frame, surface);
+    DrawPicture<uint16_t>(frame, surface, 0, frame.height - 1);
   }
   if (locked)
     SDL_UnlockSurface(&surface);
+  Remember(frame, surface);
+  return true;
+}
+
+bool FrameScaler::SameSurface(const SDL_Surface& surface) const {
+  return surface.pixels == drawnPixels_ && surface.pitch == drawnPitch_ &&
+         surface.w == surfaceWidth_ && surface.h == surfaceHeight_ &&
+         surface.format->format == pixelFormat_;
+}
+
+void FrameScaler::Remember(const machine::Frame& frame, const SDL_Surface& surface) {
+  drawn_.assign(frame.rgba.begin(),
+                frame.rgba.begin() + static_cast<ptrdiff_t>(frame.width) * frame.height);
+  drawnPixels_ = surface.pixels;
+  drawnPitch_ = surface.pitch;
+}
+
+bool FrameScaler::DrawChanges(const machine::Frame& frame, SDL_Surface& surface,
+                              SDL_Rect& changed) {
+  const size_t pixels = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  if (!Supports(surface.format->format) || !SameSurface(surface) || frame.width != frameWidth_ ||
+      frame.height != frameHeight_ || drawn_.size() != pixels) {
+    changed = {0, 0, surface.w, surface.h};
+    return Draw(frame, surface);
+  }
+  // The frame rows that differ from the frame drawn last, first to last.
+  const size_t fw = static_cast<size_t>(frame.width);
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < frame.height; ++y) {
+    const size_t at = static_cast<size_t>(y) * fw;
+    if (std::memcmp(&frame.rgba[at], &drawn_[at], fw * sizeof(uint32_t)) != 0) {
+      if (first < 0)
+        first = y;
+      last = y;
+    }
+  }
+  changed = {0, 0, 0, 0};
+  if (first < 0)
+    return true;
+  const Placement& p = placement_;
+  if (p.width > 0 && p.height > 0) {
+    const bool locked = SDL_MUSTLOCK(&surface);
+    if (locked && SDL_LockSurface(&surface) != 0)
+      return true;
+    if (surface.format->BytesPerPixel == 4) {
+      DrawPicture<uint32_t>(frame, surface, first, last);
+    } else {
+      DrawPicture<uint16_t>(frame, surface, first, last);
+    }
+    if (locked)
+      SDL_UnlockSurface(&surface);
+    // The picture rows that show frame rows first to last.
+    int top = p.height;
+    int bottom = -1;
+    for (int y = 0; y < p.height; ++y) {
+      const int source = rows_[static_cast<size_t>(y)];
+      if (source >= first && source <= last) {
+        top = std::min(top, y);
+        bottom = y;
+      }
+    }
+    if (bottom >= top)
+      changed = {p.x, p.y + top, p.width, bottom - top + 1};
+  }
+  for (int y = first; y <= last; ++y) {
+    const size_t at = static_cast<size_t>(y) * fw;
+    std::memcpy(&drawn_[at], &frame.rgba[at], fw * sizeof(uint32_t));
+  }
   return true;
 }
 
@@ -217,7 +287,8 @@ void StreamedOut() {
 // Each frame row is converted and widened once, and streamed out to every picture row that
 // shows it.
 template <typename Pixel>
-void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface) {
+void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface, int firstRow,
+                              int lastRow) {
   const Placement& p = placement_;
   const size_t fw = static_cast<size_t>(frame.width);
   const size_t rowBytes = static_cast<size_t>(p.width) * sizeof(Pixel);
@@ -232,6 +303,8 @@ void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface)
   for (int y = 0; y < p.height; ++y) {
     uint8_t* const row = picture + static_cast<ptrdiff_t>(y) * surface.pitch;
     const int source = rows_[static_cast<size_t>(y)];
+    if (source < firstRow || source > lastRow)
+      continue;
     if (source == shownRow) {
       StreamOut(row, reinterpret_cast<const uint8_t*>(out), rowBytes, stream);
       continue;
@@ -282,13 +355,21 @@ std::unique_ptr<CpuPresenter> CpuPresenter::Open(SDL_Window* window, std::string
   return std::unique_ptr<CpuPresenter>(new CpuPresenter(window));
 }
 
-void CpuPresenter::Present(const machine::Frame& frame) {
+void CpuPresenter::Present(const machine::Frame& frame, bool whole) {
   // The surface is made again by SDL when the window's size changes; asking for it every time
   // is how that is seen.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || !scaler_.Draw(frame, *surface))
+  if (surface == nullptr)
     return;
-  SDL_UpdateWindowSurface(window_);
+  if (whole) {
+    if (scaler_.Draw(frame, *surface))
+      SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  // A blinking cursor or a moved list bar changes a few rows: only those are drawn and sent.
+  SDL_Rect changed{};
+  if (scaler_.DrawChanges(frame, *surface, changed) && changed.w > 0 && changed.h > 0)
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 }  // namespace zentil::host

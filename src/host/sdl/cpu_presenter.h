@@ -14,6 +14,7 @@
 #include "host/sdl/layout.h"
 #include "machine/host.h"
 
+struct SDL_Rect;
 struct SDL_Surface;
 struct SDL_Window;
 
@@ -28,6 +29,12 @@ class FrameScaler {
   // drawing nothing, when the surface's format is not one it writes.
   bool Draw(const machine::Frame& frame, SDL_Surface& surface);
 
+  // The same where the surface still holds the last frame drawn into it: only the picture rows
+  // whose frame rows differ from that frame's are drawn again, and `changed` gets the band of
+  // surface rows drawn (of height 0 when nothing changed). Where anything else changed (the
+  // surface, the frame's size), the whole surface is drawn, and `changed` is all of it.
+  bool DrawChanges(const machine::Frame& frame, SDL_Surface& surface, SDL_Rect& changed);
+
   // Whether it can write pixels of `pixelFormat` (an SDL_PIXELFORMAT_* value).
   static bool Supports(uint32_t pixelFormat);
 
@@ -38,7 +45,10 @@ class FrameScaler {
   }
   void ConvertLine(const uint32_t* in, size_t count);
   template <typename Pixel>
-  void DrawPicture(const machine::Frame& frame, SDL_Surface& surface);
+  void DrawPicture(const machine::Frame& frame, SDL_Surface& surface, int firstRow, int lastRow);
+  // Whether `surface` is the one drawn into last, at the same place and size.
+  bool SameSurface(const SDL_Surface& surface) const;
+  void Remember(const machine::Frame& frame, const SDL_Surface& surface);
 
   // The surface's pixel for each frame channel value; the red table carries the opaque alpha.
   std::array<uint32_t, 256> red_{};
@@ -62,6 +72,11 @@ class FrameScaler {
   std::vector<int> rows_;       // the frame row of each picture row
   std::vector<uint32_t> line_;  // one frame row in the surface's format
   std::vector<uint32_t> wide_;  // that row widened to the picture, as the surface holds it
+
+  // The frame drawn last and the surface it went into, for drawing only what changed.
+  std::vector<uint32_t> drawn_;
+  const void* drawnPixels_ = nullptr;
+  int drawnPitch_ = 0;
 };
 
 class CpuPresenter {
@@ -70,8 +85,9 @@ class CpuPresenter {
   // into (a display that offers none, or one with a palette).
   static std::unique_ptr<CpuPresenter> Open(SDL_Window* window, std::string& error);
 
-  // Draws `frame` into the window and shows it.
-  void Present(const machine::Frame& frame);
+  // Draws `frame` into the window and shows it: all of it when `whole` (the window was uncovered
+  // or changed), else the rows that changed since the frame presented last.
+  void Present(const machine::Frame& frame, bool whole = true);
 
  private:
   explicit CpuPresenter(SDL_Window* window) : window_(window) {}

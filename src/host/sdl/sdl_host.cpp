@@ -420,10 +420,12 @@ bool SdlHost::ShowsFrameOf(machine::Machine& machine) const {
 }
 
 void SdlHost::Draw() {
+  // A window uncovered, resized or reset is drawn whole; a new frame, only where it changed.
+  const bool wholeWindow = needsRedraw_;
   needsRedraw_ = false;
   const machine::Frame& shown = *shown_;
   if (cpu_ != nullptr) {
-    cpu_->Present(shown);
+    cpu_->Present(shown, wholeWindow);
     return;
   }
   const int fw = shown.width;
