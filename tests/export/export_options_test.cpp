@@ -148,8 +148,10 @@ TEST(ExportOptions, NamedValuesAreListedByName) {
   const std::string_view help[] = {"--help"};
   host::ParseExportArgs(help, out, errors);
   EXPECT_TRUE(Printable(out.str())) << out.str();
-  for (const char* listed : {"--kind KIND=text", "text, mcga or vga", "--palette PALETTE=ansi",
-                             "ansi, grey or text", "--width COLUMNS=80", "40, 80, 160 or 320"})
+  // The help says the default in words, in the style of the other front ends.
+  for (const char* listed : {"--kind KIND", "text, mcga or vga (default text)", "--palette PALETTE",
+                             "ansi, grey or text (default ansi)", "--width COLUMNS", "--mode MODE",
+                             "EGA25, VGA25,", "(default VGA25)"})
     EXPECT_NE(out.str().find(listed), std::string::npos) << listed << "\n" << out.str();
 }
 

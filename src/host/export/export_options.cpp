@@ -4,71 +4,17 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "zentil_version.h"
+#include "host/options/command_line.h"
+#include "host/options/settings_options.h"
 
 namespace zentil::host {
 
 namespace {
 
-// The names an option takes, in the order the help lists them, and the number each stands for in
-// the settings.
-using Names = std::vector<std::pair<std::string_view, uint8_t>>;
-
-const Names kTextModes{{"EGA25", 0}, {"VGA25", 1}, {"EGA43", 2}, {"VGA50", 3}};
-const Names kPalettes{{"ansi", 0}, {"grey", 1}, {"text", 2}};
-const Names kIce{{"off", 0}, {"on", 1}};
-const Names kKinds{{"text", 0}, {"mcga", 1}, {"vga", 2}};
-const Names kWidths{{"40", 0}, {"80", 1}, {"160", 2}, {"320", 3}};
-
-// "a, b or c".
-std::string ListOf(const Names& names) {
-  std::string list;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0)
-      list.append(i + 1 == names.size() ? " or " : ", ");
-    list.append(names[i].first);
-  }
-  return list;
-}
-
-// One of `names`, in any case, turned into its number for the option to store; anything else is
-// refused with the names it could have been.
-CLI::Validator OneOf(const Names& names) {
-  return CLI::Validator(
-      [&names](std::string& text) -> std::string {
-        for (const auto& [name, value] : names) {
-          if (CLI::detail::to_lower(std::string(name)) == CLI::detail::to_lower(text)) {
-            text = std::to_string(value);
-            return {};
-          }
-        }
-        return "needs " + ListOf(names) + ", not '" + text + "'";
-      },
-      "");
-}
-
-// The help line of an option with names: what it does, then the names.
-std::string WithNames(std::string_view what, const Names& names) {
-  return std::string(what).append(": ").append(ListOf(names));
-}
-
-// An option that takes one of `names`, listed in the help under `typeName` with the name of the
-// value `target` holds before parsing as its default.
-template <typename T>
-void AddNamedOption(CLI::App& app, const std::string& flag, T& target, std::string_view what,
-                    const Names& names, const std::string& typeName) {
-  const auto initial = std::find_if(names.begin(), names.end(), [&](const auto& entry) {
-    return static_cast<int>(entry.second) == static_cast<int>(target);
-  });
-  CLI::Option* option = app.add_option(flag, target, WithNames(what, names))
-                            ->type_name(typeName)
-                            ->transform(OneOf(names));
-  if (initial != names.end())
-    option->default_str(std::string(initial->first));
-}
+constexpr unsigned kMaxJobs = 1024;
+constexpr uint64_t kMaxXmsKb = 65535;
 
 }  // namespace
 
@@ -76,40 +22,41 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                                  std::ostream& err) {
   ParsedExportArgs parsed;
   ExportOptions& o = parsed.options;
-  CLI::App app{
-      "Writes one PNG picture for each art file, the whole piece as the viewer's text display "
-      "shows it.",
-      "zentil-export"};
-  app.add_option("PATH", o.paths, "art files, and folders whose files are exported")->required();
+  CLI::App app;
+  app.name("zentil-export");
+  DescribeProgram(app,
+                  "Writes one PNG picture for each art file, the whole piece as the viewer's text "
+                  "display shows it.",
+                  "Exit codes: 0 when every file was written or skipped, 1 when any failed, 2 for "
+                  "a wrong\ncommand line.");
+  app.add_option("PATH", o.paths, "art files, and folders whose files are exported")
+      ->type_name("")
+      ->required();
   app.add_option("-o,--output", o.output,
-                 "the folder the pictures go to (made if missing), or - for standard output "
-                 "(one file only)")
+                 "required: the folder the pictures go to (made if missing), or - for standard "
+                 "output (one file only)")
+      ->type_name("DIR")
       ->required();
   app.add_flag("-r,--recursive", o.recursive, "walk the subfolders of folders as well");
-  AddNamedOption(app, "--kind", o.settings.displayKind,
-                 "the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
-                 "cell or the VGA kind's 2 x 4 blocks",
-                 kKinds, "KIND");
-  AddNamedOption(app, "--mode", o.settings.textMode, "the text mode: its cell height and font",
-                 kTextModes, "MODE");
-  AddNamedOption(app, "--palette", o.settings.paletteMode, "the palette", kPalettes, "PALETTE");
-  AddNamedOption(app, "--ice", o.settings.iceColour,
-                 "bright backgrounds for every file; off still honours a SAUCE record that asks "
-                 "for them",
-                 kIce, "ICE");
-  AddNamedOption(app, "--width", o.settings.defaultWidth,
-                 "the width of files without a SAUCE width", kWidths, "COLUMNS");
+  AddSettingOption(app, kDisplayKindSetting, o.settings.displayKind,
+                   "the display kind whose canvas is drawn (text cells, the MCGA kind's pixel a "
+                   "cell or the VGA kind's 2 x 4 blocks)");
+  AddSettingOption(app, kTextModeSetting, o.settings.textMode,
+                   "the text mode, which gives the cells' height and font");
+  AddSettingOption(app, kPaletteSetting, o.settings.paletteMode);
+  AddSettingOption(app, kIceSetting, o.settings.iceColour,
+                   "bright backgrounds for every file (off still honours a SAUCE record that asks "
+                   "for them)");
+  AddSettingOption(app, kWidthSetting, o.settings.defaultWidth);
   app.add_option("-j,--jobs", o.jobs, "files exported at once (default: one for each core)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 1024u));
-  app.add_option("--xms", o.settings.xmsKb, "the extended memory of each file's machine, in KB")
+      ->check(NumberFrom(1, kMaxJobs, "needs a number of files from 1 to 1024"));
+  app.add_option("--xms", o.settings.xmsKb,
+                 "the extended memory of each file's machine, 0 to 65535 KB (default 65535)")
       ->type_name("KB")
-      ->check(CLI::Range(0u, 65535u))
-      ->capture_default_str();
+      ->check(NumberFrom(0, kMaxXmsKb, "needs a number of KB from 0 to 65535"));
   app.add_flag("-q,--quiet", o.quiet,
                "no progress on standard error, only failures and the summary");
-
-  app.set_version_flag("--version", std::string("zentil-export ") + kVersion);
 
   std::vector<std::string> arguments(args.begin(), args.end());
   std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
@@ -122,8 +69,7 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
     out << version.what() << "\n";
     return parsed;
   } catch (const CLI::ParseError& e) {
-    err << "zentil-export: " << e.what() << "\n"
-        << "Run with --help for more information.\n";
+    err << "zentil-export: " << e.what() << "\n" << HelpHint("zentil-export") << "\n";
     parsed.exitCode = kExitUsage;
     return parsed;
   }

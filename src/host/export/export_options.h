@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/export/export_file.h"
+#include "host/options/command_line.h"
 
 namespace zentil::host {
 
@@ -23,7 +24,7 @@ struct ExportOptions {
 // Exit codes of the command.
 inline constexpr int kExitAllWritten = 0;
 inline constexpr int kExitSomeFailed = 1;
-inline constexpr int kExitUsage = 2;
+// kExitUsage (2) for a wrong command line, as every front end.
 
 struct ParsedExportArgs {
   ExportOptions options;

@@ -80,10 +80,8 @@ int main(int argc, char** argv) {
   try {
     zentil::host::HeadlessHost host(zentil::host::ScheduleScript(commands),
                                     parsed.options.maxFrames, std::cout, std::cerr);
-    const int exitCode =
-        zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), host,
-                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-                                 parsed.options.run.startEntry);
+    const int exitCode = zentil::host::RunProgram(
+        parsed.options.run, host, parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
     host.ReportUnfinished();
     return exitCode;
   } catch (const std::exception& e) {

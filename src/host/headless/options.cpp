@@ -7,14 +7,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
+#include "host/options/command_line.h"
+#include "host/options/settings_options.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/drives.h"
-#include "zentil_version.h"
 
 namespace zentil::host {
 
@@ -23,34 +23,6 @@ namespace {
 // The XMS driver's size queries report kilobytes in 16 bits.
 constexpr uint64_t kMaxXmsKb = 65535;
 constexpr uint64_t kMaxFrames = 1'000'000'000;
-
-std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max) {
-  uint64_t value = 0;
-  if (text.empty())
-    return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value > max)
-    return std::nullopt;
-  return value;
-}
-
-// A check of a number option's text that says, in the program's words, what it needs.
-CLI::Validator NumberFrom(uint64_t min, uint64_t max, std::string need) {
-  return CLI::Validator(
-      [=](std::string& text) -> std::string {
-        const std::optional<uint64_t> n = ParseNumber(text, max);
-        if (!n || *n < min)
-          return need + ", not '" + text + "'";
-        return {};
-      },
-      "");
-}
-
-// Help texts keep the option names and values in one column the width of a terminal.
-class Formatter : public CLI::Formatter {
- public:
-  Formatter() { column_width(22); }
-};
 
 // Whether DOS can make `folder` (a host path from the root, which is drive C:) its current
 // directory: its DOS form, the alias of every part joined by backslashes, fits the longest
@@ -78,14 +50,6 @@ bool FitsDosCurrentDirectory(machine::DirectoryCache& cache, const std::string& 
 }
 
 }  // namespace
-
-void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer) {
-  app.description(std::string(description));
-  app.footer(std::string(footer));
-  app.set_version_flag("--version", app.get_name() + " " + kVersion);
-  app.formatter(std::make_shared<Formatter>());
-  app.get_formatter()->label("OPTIONS", "OPTION");
-}
 
 void AddRunOptions(CLI::App& app, RunOptions& run) {
   app.add_option("PATH", run.startDirectory,
@@ -122,7 +86,7 @@ void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::strin
     output = std::string(version.what()) + "\n";
   } catch (const CLI::ParseError& wrong) {
     error = wrong.what();
-    error += "\nRun '" + app.get_name() + " --help' to see the options.";
+    error += "\n" + HelpHint(app.get_name());
   }
 }
 
@@ -143,14 +107,13 @@ ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> 
                   "  vram FILE        save the 32 KB of text memory at B800h\n"
                   "  close            as closing the window (Esc until the program ends)\n"
                   "Key names: Esc Enter Tab Backspace Space Up Down Left Right PgUp PgDn Home "
-                  "End Ins\n"
-                  "  Del F1..F12 NumLock KP0..KP9 KP. KP+ KP- KP* KP/ KPEnter Shift RShift Ctrl "
-                  "RCtrl\n"
-                  "  Alt RAlt CapsLock ScrollLock, or one printable character (shifted ones press "
-                  "Shift).\n"
-                  "The exit code is the program's; 124 when the frame limit is reached, 2 for a "
-                  "wrong\n"
-                  "command line or script, 1 when a capture cannot be written.");
+                  "End Ins Del F1..F12 NumLock KP0..KP9 KP. KP+ KP- KP* KP/ KPEnter Shift RShift "
+                  "Ctrl RCtrl Alt RAlt CapsLock ScrollLock, or one printable character (shifted "
+                  "ones press Shift).\n"
+                  "Settings chosen here last until the program ends; nothing is saved.\n"
+                  "Exit codes: the program's (0 after a normal exit, 4 without XMS); 124 when the "
+                  "frame limit is reached; 1 when a capture cannot be written; 2 for a wrong "
+                  "command line or script.");
   AddRunOptions(app, o.run);
   // The scripts run in the order given, --keys and --script mixed, so each one is taken as it
   // is read.
@@ -185,6 +148,7 @@ ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> 
       ->type_name("N")
       ->check(NumberFrom(1, kMaxFrames, "needs a number of frames above 0"));
   app.add_flag("--demo", o.demo, "run the text mode demonstration instead of the program");
+  AddStartSettingsOptions(app, o.run.settings);
   ParseWith(app, args, result.error, result.output);
   return result;
 }
@@ -196,12 +160,14 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
   app.name("zentil");
   DescribeProgram(
       app, "Browses and shows BBS text-mode art (ANSI, ASCII, BIN) in a window.",
-      "Keys of the window: Alt+Enter toggles full screen; F12 saves the frame shown as a PNG in\n"
-      "$XDG_PICTURES_DIR/zentil (else ~/Pictures/zentil). Closing the window ends the program,\n"
-      "closing it again ends it at once. The program's own keys: F1 in the browser.\n"
-      "Environment: ZENTIL_XMS_KB sizes the XMS driver as --xms does, ZENTIL_PRESENTER\n"
-      "chooses as --presenter does (the options win).\n"
-      "Exit codes: the program's (0 after a normal exit, 4 without XMS); 1 when no window can\n"
+      "Keys of the window: Alt+Enter toggles full screen; F12 saves the frame shown as a PNG "
+      "in $XDG_PICTURES_DIR/zentil (else ~/Pictures/zentil) and names it in the window's "
+      "title. Closing the window ends the program, closing it again ends it at once. The "
+      "program's own keys: F1 in the browser, and the manual page zentil(1).\n"
+      "Settings chosen here last until the program ends; nothing is saved.\n"
+      "Environment: ZENTIL_XMS_KB sizes the XMS driver as --xms does, ZENTIL_PRESENTER chooses "
+      "as --presenter does (the options win).\n"
+      "Exit codes: the program's (0 after a normal exit, 4 without XMS); 1 when no window can "
       "be opened; 2 for a wrong command line or a PATH that cannot be read.");
   AddRunOptions(app, o.run);
   app.add_flag("--demo", o.demo, "run the text mode demonstration instead of the program");
@@ -209,6 +175,7 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
                  "how frames reach the window: gpu (SDL's renderer), cpu (drawn by the program), "
                  "auto (default: cpu where the renderer is a software one)")
       ->type_name("WAY");
+  AddStartSettingsOptions(app, o.run.settings);
   ParseWith(app, args, result.error, result.output);
   return result;
 }

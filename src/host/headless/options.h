@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "host/headless/runner.h"
+#include "host/options/command_line.h"
 
 namespace CLI {
 class App;
 }
 
 namespace zentil::host {
-
-// Exit code of every front end for a command line it cannot take.
-inline constexpr int kExitUsage = 2;
 
 // Where a piece of key script comes from.
 struct ScriptSource {
@@ -60,13 +58,12 @@ struct ParsedArgs {
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
 //   --demo           run the text mode demonstration instead of the program
 //   --presenter WAY  how the window draws frames: auto, gpu or cpu (window)
+//   --mode, --kind, --palette, --ice, --scroller, --speed, --width, --sort, --mask
+//                    the settings the program starts with (host/options/settings_options.h)
 //   --help, --version
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args);
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args);
 
-// For every front end's command line: the program name, what it does, --help and --version, and
-// the footer (keys, environment, exit codes) that --help shows after the options.
-void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer);
 // The options of RunOptions: PATH, --dir and --xms.
 void AddRunOptions(CLI::App& app, RunOptions& run);
 // Reads `args` with `app`; fills `error` or `output` as described at ParsedArgs.

@@ -59,10 +59,8 @@ int main(int argc, char** argv) {
     return kExitNoWindow;
   }
   try {
-    const int exitCode =
-        zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), *host,
-                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-                                 parsed.options.run.startEntry);
+    const int exitCode = zentil::host::RunProgram(
+        parsed.options.run, *host, parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
     host.reset();
     return exitCode;
   } catch (const std::exception& e) {
