@@ -175,6 +175,11 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
                  "how frames reach the window: gpu (SDL's renderer), cpu (drawn by the program), "
                  "auto (default: cpu where the renderer is a software one)")
       ->type_name("WAY");
+  static const OptionNames kCaptures{{"shown", 0}, {"raw", 1}};
+  AddNamedOption(app, "--capture", "SHAPE",
+                 "what F12 saves: the 640 x 480 picture the window shows at its smallest, or the "
+                 "frame as the VGA draws it",
+                 kCaptures, o.capture);
   AddStartSettingsOptions(app, o.run.settings);
   ParseWith(app, args, result.error, result.output);
   return result;

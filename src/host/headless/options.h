@@ -36,6 +36,7 @@ struct WindowOptions {
   RunOptions run;
   bool demo = false;
   std::optional<std::string> presenter;  // --presenter as given, for the window to judge
+  uint8_t capture = 0;  // --capture: 0 the picture the window shows at 1x, 1 the raw frame
 };
 
 // The result of reading a command line. A front end prints `output` on standard output and ends
@@ -58,6 +59,7 @@ struct ParsedArgs {
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
 //   --demo           run the text mode demonstration instead of the program
 //   --presenter WAY  how the window draws frames: auto, gpu or cpu (window)
+//   --capture SHAPE  what F12 saves: shown (640 x 480, as the window shows it) or raw (window)
 //   --mode, --kind, --palette, --ice, --scroller, --speed, --width, --sort, --mask
 //                    the settings the program starts with (host/options/settings_options.h)
 //   --help, --version

@@ -98,6 +98,11 @@ std::string ListOf(const OptionNames& names) {
   return list;
 }
 
+CLI::Option* AddNamedOption(CLI::App& app, std::string_view flag, std::string_view valueWord,
+                            std::string_view what, const OptionNames& names, uint8_t& target) {
+  return AddNamed(app, NamedSetting{flag, valueWord, what, names}, target, {});
+}
+
 CLI::Option* AddSettingOption(CLI::App& app, const NamedSetting& setting, uint8_t& target,
                               std::string_view what) {
   return AddNamed(app, setting, target, what);

@@ -53,6 +53,10 @@ CLI::Option* AddSettingOption(CLI::App& app, const NamedSetting& setting, uint8_
 CLI::Option* AddSettingOption(CLI::App& app, const NamedSetting& setting, int8_t& target,
                               std::string_view what = {});
 
+// The same for an option of a front end's own that takes names.
+CLI::Option* AddNamedOption(CLI::App& app, std::string_view flag, std::string_view valueWord,
+                            std::string_view what, const OptionNames& names, uint8_t& target);
+
 // Whether `mask` is a file mask the directory scan can take: 1 to 13 characters of DOS file names
 // and the wildcards * and ?. Returns what is wrong, or empty.
 std::string CheckFileMask(std::string_view mask);

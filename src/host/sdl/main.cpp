@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentil: cannot open a window: %s\n", error.c_str());
     return kExitNoWindow;
   }
+  static_assert(static_cast<uint8_t>(zentil::host::CaptureShape::kRaw) == 1);
+  host->SetCaptureShape(static_cast<zentil::host::CaptureShape>(parsed.options.capture));
   try {
     const int exitCode = zentil::host::RunProgram(
         parsed.options.run, *host, parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);

@@ -99,8 +99,7 @@ TEST(HelpText, ARefusedLineSaysWhereTheOptionsAre) {
   std::ostringstream err;
   const std::vector<std::string_view> bad{"-o", "p", "--frobnicate", "x"};
   ParseExportArgs(bad, out, err);
-  EXPECT_NE(err.str().find("\nRun 'zentil-export --help' to see the options.\n"),
-            std::string::npos)
+  EXPECT_NE(err.str().find("\nRun 'zentil-export --help' to see the options.\n"), std::string::npos)
       << err.str();
   EXPECT_NE(ParseWindowArgs(std::vector<std::string_view>{"--frobnicate"})
                 .error.find("Run 'zentil --help' to see the options."),
