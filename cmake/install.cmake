@@ -59,6 +59,15 @@ add_custom_target(zentil_icon ALL DEPENDS ${ZENTIL_ICONS})
 install(FILES data/zentil.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/zentil.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
+# `cmake --build BUILD --target uninstall` (or `make uninstall`) removes what the last install from
+# this build folder wrote, as CMake listed it.
+add_custom_target(
+  uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P
+          ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMENT "Removing the installed files"
+  VERBATIM)
+
 # The licences: the project's own (LICENSE) and those of the font data built into the programs,
 # in Debian's machine-readable form (data/copyright), where Debian keeps a package's.
 install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

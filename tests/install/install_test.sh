@@ -67,7 +67,34 @@ for page in zentil zentil-headless zentil-export; do
     grep -qF -- "$part" <<<"$text" || fail "$page.1 does not mention $part"
   done
 done
-grep -qF "F12" < <(zcat "$stage/share/man/man1/zentil.1.gz") || fail "zentil.1 does not list F12"
+# Each manual page lists exactly the options its program's --help lists: the option names of the
+# tag lines of its OPTIONS section against those of the help's option lines.
+for page in zentil zentil-headless zentil-export; do
+  text=$(zcat "$stage/share/man/man1/$page.1.gz" | groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g')
+  documented=$(awk '/^[A-Z]/ { options = ($0 == "OPTIONS") } options && /^       -/' <<<"$text" |
+    grep -oE '(^|[ ,])--?[a-z][a-z0-9-]*' | tr -d ' ,' | sort -u)
+  offered=$("$stage/bin/$page" --help | grep -E '^  -' | awk '{ print $1 }' | tr ',' '\n' |
+    grep -E '^--?[a-z]' | sort -u)
+  [ -n "$offered" ] || fail "$page --help lists no options"
+  [ "$documented" = "$offered" ] || fail "$page.1 and $page --help list different options:
+$(diff <(echo "$documented") <(echo "$offered"))"
+done
+# zentil(1) holds every key of the browser and the viewer, what the settings are, and names all
+# three programs.
+zentil_text=$(zcat "$stage/share/man/man1/zentil.1.gz" | groff -man -Tutf8 2>/dev/null |
+  sed 's/.\x08//g')
+for part in F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F12 Alt+Enter PgUp PgDn Home End Ins Del Esc Enter \
+  SETTINGS "Display kinds" "Text modes" Palettes Scrollers MODEMulate EGA43 VGA50 \
+  "last until the program ends" "zentil-headless(1)" "zentil-export(1)"; do
+  grep -qF -- "$part" <<<"$zentil_text" || fail "zentil.1 does not mention $part"
+done
+for page in zentil-headless zentil-export; do
+  for other in zentil zentil-headless zentil-export; do
+    [ "$other" = "$page" ] && continue
+    zcat "$stage/share/man/man1/$page.1.gz" | grep -qF ".BR ${other//-/\\-} (1)" ||
+      fail "$page.1 does not name $other(1) in SEE ALSO"
+  done
+done
 grep -qF "ENVIRONMENT" < <(zcat "$stage/share/man/man1/zentil.1.gz") ||
   fail "zentil.1 has no ENVIRONMENT section"
 
