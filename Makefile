@@ -71,7 +71,7 @@ build-programs: deps
 # as for any CMake install), then tells the desktop of them. `make uninstall` removes every file
 # that install wrote (CMake lists them in install_manifest.txt).
 install: build-programs
-	cmake --install $(PACKAGE_BUILD) --prefix "$(PREFIX)"
+	cmake --install $(PACKAGE_BUILD) --prefix "$(PREFIX)" --strip
 	@$(if $(DESTDIR),,$(call refresh_desktop,$(PREFIX)))
 
 uninstall:

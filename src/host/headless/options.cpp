@@ -177,7 +177,7 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
       ->type_name("WAY");
   static const OptionNames kCaptures{{"shown", 0}, {"raw", 1}};
   AddNamedOption(app, "--capture", "SHAPE",
-                 "what F12 saves: the 640 x 480 picture the window shows at its smallest, or the "
+                 "what F12 saves: the 640 x 480 picture the window shows at one times, or the "
                  "frame as the VGA draws it",
                  kCaptures, o.capture);
   AddStartSettingsOptions(app, o.run.settings);

@@ -123,20 +123,23 @@ std::string CheckFileMask(std::string_view mask) {
 }
 
 void AddStartSettingsOptions(CLI::App& app, SettingsRecord& settings) {
-  AddSettingOption(app, kTextModeSetting, settings.textMode);
-  AddSettingOption(app, kDisplayKindSetting, settings.videoMode);
-  AddSettingOption(app, kPaletteSetting, settings.paletteMode);
-  AddSettingOption(app, kIceSetting, settings.iceColour);
-  AddSettingOption(app, kScrollerSetting, settings.scroller);
-  AddSettingOption(app, kSpeedSetting, settings.dumpSpeed);
-  AddSettingOption(app, kWidthSetting, settings.defaultWidth);
-  AddSettingOption(app, kSortSetting, settings.sortMode);
+  // Listed under a heading of their own, after the front end's other options.
+  const std::string group = "Settings";
+  AddSettingOption(app, kTextModeSetting, settings.textMode)->group(group);
+  AddSettingOption(app, kDisplayKindSetting, settings.videoMode)->group(group);
+  AddSettingOption(app, kPaletteSetting, settings.paletteMode)->group(group);
+  AddSettingOption(app, kIceSetting, settings.iceColour)->group(group);
+  AddSettingOption(app, kScrollerSetting, settings.scroller)->group(group);
+  AddSettingOption(app, kSpeedSetting, settings.dumpSpeed)->group(group);
+  AddSettingOption(app, kWidthSetting, settings.defaultWidth)->group(group);
+  AddSettingOption(app, kSortSetting, settings.sortMode)->group(group);
   const std::string initialMask = settings.fileMask.Str();
   app.add_option_function<std::string>(
          "--mask", [&settings](const std::string& mask) { settings.fileMask.Assign(mask); },
          "the files the list shows, as DOS matches names (default " + initialMask + ")")
       ->type_name("MASK")
-      ->check(CLI::Validator([](std::string& text) { return CheckFileMask(text); }, ""));
+      ->check(CLI::Validator([](std::string& text) { return CheckFileMask(text); }, ""))
+      ->group(group);
 }
 
 }  // namespace zentil::host

@@ -58,9 +58,10 @@ TEST(HelpText, EveryFrontEndsHelpHasTheSameShape) {
         << h.text;
     EXPECT_NE(h.text.find("\nExit codes: "), std::string::npos) << h.text;
     bool inOptions = false;
+    EXPECT_EQ(h.text.find("\n\n\n"), std::string::npos) << h.text;
     for (const std::string& line : lines) {
       EXPECT_LE(line.size(), 79u) << line;
-      if (line == "Positionals:" || line == "Options:")
+      if (line == "Positionals:" || line == "Options:" || line == "Settings:")
         inOptions = true;
       else if (line.empty())
         inOptions = false;
