@@ -8,11 +8,11 @@
 # renderer (--presenter gpu) and drawn by the program itself (--presenter cpu, and what this
 # display without a GPU gets by default); drawn by the program, every pixel of the window, at one
 # and two times the monitor picture, is the pixel of the frame the headless front end captures.
-# F12 saves the frame shown as a PNG in the pictures folder and never reaches the PC: by default
-# the 640 x 480 picture the window shows at one times the monitor picture, pixel for pixel, and
-# with --capture raw the frame the headless front end takes of the same screen; the window's
-# title names the picture for three seconds; an unwritable pictures folder costs one line on
-# standard error and says so in the title.
+# Ctrl+F reaches the BIOS as character 06h. F12 saves the frame shown as a PNG in the pictures
+# folder and never reaches the PC: by default the 640 x 480 picture the window shows at one times
+# the monitor picture, pixel for pixel, and with --capture raw the frame the headless front end
+# takes of the same screen; the window's title names the picture for three seconds; an unwritable
+# pictures folder costs one line on standard error and says so in the title.
 #
 # usage: window_test.sh ZENTIL WINDOW_PROBE ZENTIL_HEADLESS WINDOW_COMPARE
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Every wait is bounded.
@@ -133,7 +133,7 @@ wait_for 30 shows_a_frame || fail "the window never showed a frame"
 
 # Without a window manager nobody gives the window the keyboard; do it by hand.
 xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
-xdotool key --delay 120 b a shift+a Up || fail "xdotool could not type"
+xdotool key --delay 120 b a shift+a Up ctrl+f || fail "xdotool could not type"
 
 reported() { grep -Eq "$1" "$work/$out"; }
 out=zentil.out
@@ -146,6 +146,8 @@ wait_for 30 reported_while_running "^Key 3062h 'b'$" || fail "the key b did not 
 wait_for 10 reported_while_running "^Key 1E61h 'a'$" || fail "the key a did not reach the BIOS buffer"
 wait_for 10 reported_while_running "^Key 1E41h 'A'$" || fail "Shift+A did not reach the BIOS buffer"
 wait_for 10 reported_while_running "^Key 48(00|E0)h$" || fail "the grey Up key did not reach the BIOS buffer"
+# Ctrl+F, which opens the browser's search field: character 06h with the F key's scan code.
+wait_for 10 reported_while_running "^Key 2106h$" || fail "Ctrl+F did not reach the BIOS buffer"
 
 # Alt+Enter switches full screen on and off and is not a key for the PC. (Without a window
 # manager the switch itself cannot be seen here; that its Enter stays out can.) Nor is F12, which

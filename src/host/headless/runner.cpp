@@ -30,7 +30,8 @@ machine::MachineConfig MakeMachineConfig(const RunOptions& options) {
 }
 
 int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
-               std::string_view startEntry, const SettingsRecord& settings) {
+               std::string_view startEntry, std::string_view startSearch,
+               const SettingsRecord& settings) {
   machine::Machine pc(config, host);
   AttachMachine(&pc);
   // Detach on every way out, so no platform unit keeps a machine that is gone.
@@ -38,8 +39,10 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
     ~Detach() { AttachMachine(nullptr); }
   } detach;
   try {
-    // Every run starts with both set, so that no earlier run's file or settings come back.
+    // Every run starts with these set, so that no earlier run's file, search or settings come
+    // back.
     zentil::startEntry = PString<13>(startEntry);
+    zentil::startSearch = PString<30>(startSearch);
     StartSettings = settings;
     ShowStartPrompt(pc, config.commandLine);
     entry();
@@ -52,7 +55,8 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
 }
 
 int RunProgram(const RunOptions& options, machine::Host& host, ProgramEntry entry) {
-  return RunProgram(MakeMachineConfig(options), host, entry, options.startEntry, options.settings);
+  return RunProgram(MakeMachineConfig(options), host, entry, options.startEntry,
+                    options.startSearch, options.settings);
 }
 
 }  // namespace zentil::host

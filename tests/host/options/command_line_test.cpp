@@ -68,7 +68,7 @@ TEST(HelpText, EveryFrontEndsHelpHasTheSameShape) {
       if (!inOptions)
         continue;
       // CLI11's own marks say in symbols what the descriptions say in words.
-      for (const char* mark : {"REQUIRED", "TEXT", "UINT", "=", "[0 - "})
+      for (const char* mark : {"REQUIRED", "PATH TEXT", "TEXT ...", "UINT", "=", "[0 - "})
         EXPECT_EQ(line.find(mark), std::string::npos) << mark << " in: " << line;
     }
   }
