@@ -256,6 +256,9 @@ void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
   }
   if (needsRedraw_ && ShowsFrameOf(machine))
     Draw();
+  // Should the timer's event not come (no timer could be set), the title goes when it is due.
+  if (titleShown_ && now >= titleUntil_)
+    RestoreTitle(titleGeneration_);
 }
 
 void SdlHost::Handle(machine::Machine& machine, const SDL_Event& event) {
@@ -471,6 +474,7 @@ void SdlHost::Draw() {
 void SdlHost::ShowTitleForAWhile(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
   titleShown_ = true;
+  titleUntil_ = Clock::now() + std::chrono::milliseconds(kCaptureTitleMs);
   ++titleGeneration_;
   if (titleEvent.load() == 0) {
     const uint32_t registered = SDL_RegisterEvents(1);

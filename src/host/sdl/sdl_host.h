@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,7 @@ class SdlHost final : public machine::Host {
   int titleGeneration_ = 0;
   int titleTimer_ = 0;
   bool titleShown_ = false;
+  std::chrono::steady_clock::time_point titleUntil_;
 
   bool audioTried_ = false;
   uint32_t audioDevice_ = 0;  // 0: no sound
