@@ -87,6 +87,18 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"-o", "p", "--xms", "640", "-q", "x"},
        [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
        "xms, quiet"},
+      {{"-o", "p", "x"},
+       [](const ExportOptions& o) {
+         return o.settings.reading.fonts == SauceFonts::kSauce &&
+                o.settings.reading.ansi == AnsiReading::kClassic;
+       },
+       "SAUCE fonts and the classic reading by default"},
+      {{"-o", "p", "--fonts", "vga", "--modern", "x"},
+       [](const ExportOptions& o) {
+         return o.settings.reading.fonts == SauceFonts::kVga &&
+                o.settings.reading.ansi == AnsiReading::kModern;
+       },
+       "the viewer font, the modern reading"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,6 +120,7 @@ TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
       {"-o", "p", "-j", "0", "x"},             //
       {"-o", "p", "--xms", "70000", "x"},      // more than the driver can manage
       {"-o", "p", "--kind", "svga", "x"},      //
+      {"-o", "p", "--fonts", "ibm", "x"},      // neither sauce nor vga
       {"-o", "p", "--frobnicate", "x"},        //
   };
   for (const auto& args : refused) {

@@ -81,8 +81,9 @@ $(diff <(echo "$documented") <(echo "$offered"))"
 done
 # zentil(1) holds every key of the browser and the viewer, what the settings are, and names all
 # three programs.
-zentil_text=$(zcat "$stage/share/man/man1/zentil.1.gz" | groff -man -Tutf8 2>/dev/null |
-  sed 's/.\x08//g')
+# (Rendered in long lines without hyphenation, so that no phrase is broken over two.)
+zentil_text=$(zcat "$stage/share/man/man1/zentil.1.gz" |
+  groff -man -Tutf8 -rLL=1000n -rHY=0 2>/dev/null | sed 's/.\x08//g')
 for part in F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F12 Alt+Enter PgUp PgDn Home End Ins Del Esc Enter \
   SETTINGS "Display kinds" "Text modes" Palettes Scrollers MODEMulate EGA43 VGA50 \
   "last until the program ends" "zentil-headless(1)" "zentil-export(1)"; do

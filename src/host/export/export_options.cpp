@@ -48,6 +48,7 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                    "bright backgrounds for every file (off still honours a SAUCE record that asks "
                    "for them)");
   AddSettingOption(app, kWidthSetting, o.settings.defaultWidth);
+  AddArtReadingOptions(app, o.settings.reading);
   app.add_option("-j,--jobs", o.jobs, "files exported at once (default: one for each core)")
       ->type_name("N")
       ->check(NumberFrom(1, kMaxJobs, "needs a number of files from 1 to 1024"));

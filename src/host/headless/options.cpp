@@ -124,6 +124,7 @@ void AddRunOptions(CLI::App& app, RunOptions& run) {
             return error;
           },
           ""));
+  AddArtReadingOptions(app, run.reading);
 }
 
 std::string SearchTextFromArgument(std::string_view text, std::string& cp437) {

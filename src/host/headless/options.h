@@ -10,6 +10,7 @@
 
 #include "host/headless/runner.h"
 #include "host/options/command_line.h"
+#include "host/options/settings_options.h"
 
 namespace CLI {
 class App;
@@ -55,6 +56,8 @@ struct ParsedArgs {
 //   --dir DIR        the same as PATH
 //   --xms KB         extended memory for the XMS driver, 0 to 65535 (0: no driver)
 //   --find TEXT      start with the results of a search for TEXT in the start folder
+//   --fonts WHICH    sauce (the fonts SAUCE records name; default) or vga (the viewer's font)
+//   --modern         ANSI read as today's drawing programs write it
 //   --keys SCRIPT    key script given inline (headless)
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
@@ -67,8 +70,9 @@ struct ParsedArgs {
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args);
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args);
 
-// The options of RunOptions: PATH, --dir, --xms and --find.
+// The options of RunOptions: PATH, --dir, --xms, --find, --fonts and --modern.
 void AddRunOptions(CLI::App& app, RunOptions& run);
+// AddArtReadingOptions (--fonts sauce|vga and --modern) is in host/options/settings_options.h.
 
 // The text of --find (UTF-8, as the command line gives it) in code page 437, as the search field
 // would hold it when typed: 1 to 30 characters the field takes, not all blanks. Returns an error

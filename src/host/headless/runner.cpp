@@ -30,7 +30,7 @@ machine::MachineConfig MakeMachineConfig(const RunOptions& options) {
 }
 
 int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
-               std::string_view startEntry, std::string_view startSearch,
+               std::string_view startEntry, std::string_view startSearch, const ArtReading& reading,
                const SettingsRecord& settings) {
   machine::Machine pc(config, host);
   AttachMachine(&pc);
@@ -39,10 +39,11 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
     ~Detach() { AttachMachine(nullptr); }
   } detach;
   try {
-    // Every run starts with these set, so that no earlier run's file, search or settings come
-    // back.
+    // Every run starts with these set, so that no earlier run's file, search, reading or
+    // settings come back.
     zentil::startEntry = PString<13>(startEntry);
     zentil::startSearch = PString<30>(startSearch);
+    zentil::artReading = reading;
     StartSettings = settings;
     ShowStartPrompt(pc, config.commandLine);
     entry();
@@ -56,7 +57,7 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
 
 int RunProgram(const RunOptions& options, machine::Host& host, ProgramEntry entry) {
   return RunProgram(MakeMachineConfig(options), host, entry, options.startEntry,
-                    options.startSearch, options.settings);
+                    options.startSearch, options.reading, options.settings);
 }
 
 }  // namespace zentil::host

@@ -24,6 +24,8 @@ const OptionNames kSpeeds{{"300", 0},   {"1200", 1},  {"2400", 2},  {"9600", 3},
                           {"14400", 4}, {"19200", 5}, {"28800", 6}, {"38400", 7}};
 // The record's sort field: 1 sorts by name, any other value keeps the order DOS lists.
 const OptionNames kSorts{{"name", 1}, {"folder", 0}};
+const OptionNames kFonts{{"sauce", static_cast<int>(SauceFonts::kSauce)},
+                         {"vga", static_cast<int>(SauceFonts::kVga)}};
 
 // How a name is compared: in lower case, with a space where a hyphen is written, so that the
 // setup screen's "Smooth Manual" is the option's smooth-manual.
@@ -120,6 +122,21 @@ std::string CheckFileMask(std::string_view mask) {
   if (!std::all_of(mask.begin(), mask.end(), IsMaskCharacter))
     return "needs the characters of DOS file names and * or ?, not '" + std::string(mask) + "'";
   return {};
+}
+
+void AddArtReadingOptions(CLI::App& app, ArtReading& reading) {
+  AddNamed(app,
+           NamedSetting{"--fonts", "WHICH",
+                        "the letters of the pieces, the font a SAUCE record names (9 pixels wide "
+                        "where it asks for that) or every piece in the viewer's font (8 pixels "
+                        "wide)",
+                        kFonts},
+           reading.fonts, {});
+  app.add_flag_callback(
+         "--modern", [&reading] { reading.ansi = AnsiReading::kModern; },
+         "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours "
+         "by ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark")
+      ->disable_flag_override();
 }
 
 void AddStartSettingsOptions(CLI::App& app, SettingsRecord& settings) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "state/art_reading.h"
 #include "state/settings.h"
 
 namespace CLI {
@@ -60,6 +61,9 @@ CLI::Option* AddNamedOption(CLI::App& app, std::string_view flag, std::string_vi
 // Whether `mask` is a file mask the directory scan can take: 1 to 13 characters of DOS file names
 // and the wildcards * and ?. Returns what is wrong, or empty.
 std::string CheckFileMask(std::string_view mask);
+
+// For every front end: --fonts sauce|vga and --modern, how the art is read, into `reading`.
+void AddArtReadingOptions(CLI::App& app, ArtReading& reading);
 
 // For the program's front ends: --mode, --kind, --palette, --ice, --scroller, --speed, --width,
 // --sort and --mask, which start the program with those settings in `settings` instead of the
