@@ -1,6 +1,7 @@
 // The command line of zentil-export.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -19,6 +20,9 @@ struct ExportOptions {
   ExportSettings settings;
   unsigned jobs = 0;  // 0: one for each core
   bool quiet = false;
+  // The packs' listings and members for the walk and every file's machine (not from the command
+  // line: a test gives its own); null makes one for the run.
+  std::shared_ptr<machine::PackStore> packs;
 };
 
 // Exit codes of the command.

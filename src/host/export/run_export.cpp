@@ -25,8 +25,8 @@ namespace {
 
 using Kind = ExportOutcome::Kind;
 
-ExportSource SourceOf(const ExportJob& job) {
-  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName};
+ExportSource SourceOf(const ExportJob& job, const std::shared_ptr<machine::PackStore>& packs) {
+  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs};
 }
 
 // Past eight threads a picture is done no sooner (the drawing on the main thread is the rest),
@@ -151,20 +151,23 @@ bool WriteAll(int fd, const std::string& bytes) {
 // processes of their own. Workers take the next file from a counter they share and report each
 // outcome through one pipe.
 void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& settings,
-                  unsigned workers, Progress& progress) {
+                  const std::shared_ptr<machine::PackStore>& packs, unsigned workers,
+                  Progress& progress) {
   void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   int fds[2] = {-1, -1};
   if (shared == MAP_FAILED || pipe(fds) != 0) {
     progress.Line("zentil-export: cannot start worker processes; exporting in one");
     for (const ExportJob& job : jobs)
-      progress.Done(job, ExportFile(SourceOf(job), {job.output, nullptr}, settings));
+      progress.Done(job, ExportFile(SourceOf(job, packs), {job.output, nullptr}, settings));
     if (shared != MAP_FAILED)
       munmap(shared, sizeof(std::atomic<size_t>));
     return;
   }
   auto* next = new (shared) std::atomic<size_t>(0);
   std::fflush(nullptr);
+  // Each worker takes the walk's listings with it and reads members through files of its own.
+  packs->Release();
   const pid_t parent = getpid();
   std::vector<pid_t> children;
   for (unsigned w = 0; w < workers; ++w) {
@@ -182,8 +185,8 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
         if (i >= jobs.size())
           break;
         const ExportJob& job = jobs[i];
-        if (!WriteAll(fds[1],
-                      Record(i, ExportFile(SourceOf(job), {job.output, nullptr}, settings)))) {
+        if (!WriteAll(fds[1], Record(i, ExportFile(SourceOf(job, packs), {job.output, nullptr},
+                                                   settings)))) {
           break;
         }
       }
@@ -246,7 +249,9 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
   const bool toStandardOutput = options.output == "-";
   const std::filesystem::path outputDir =
       toStandardOutput ? std::filesystem::path() : std::filesystem::path(options.output);
-  JobList list = CollectJobs(options.paths, options.recursive, outputDir);
+  const std::shared_ptr<machine::PackStore> packs =
+      options.packs ? options.packs : std::make_shared<machine::PackStore>();
+  JobList list = CollectJobs(options.paths, options.recursive, outputDir, *packs);
   if (toStandardOutput && list.jobs.size() + list.failures.size() != 1) {
     err << "zentil-export: -o - writes a single picture, but " << list.jobs.size()
         << " files were found\n";
@@ -269,12 +274,12 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
 
   if (toStandardOutput) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(SourceOf(job), {{}, stdout}, settings));
+      progress.Done(job, ExportFile(SourceOf(job, packs), {{}, stdout}, settings));
   } else if (jobs <= 1) {
     for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(SourceOf(job), {job.output, nullptr}, settings));
+      progress.Done(job, ExportFile(SourceOf(job, packs), {job.output, nullptr}, settings));
   } else {
-    RunInWorkers(list.jobs, settings, jobs, progress);
+    RunInWorkers(list.jobs, settings, packs, jobs, progress);
   }
 
   ExportCounts total = progress.counts;

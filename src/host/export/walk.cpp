@@ -8,7 +8,6 @@
 
 #include "machine/cp437.h"
 #include "machine/dos/directory.h"
-#include "machine/dos/packs.h"
 
 namespace zentil::host {
 
@@ -34,7 +33,8 @@ std::string OutputName(const std::string& memberName) {
 
 class Walker {
  public:
-  Walker(bool recursive, const fs::path& outputDir) : recursive_(recursive), outputDir_(outputDir) {
+  Walker(bool recursive, const fs::path& outputDir, machine::PackStore& packs)
+      : recursive_(recursive), packs_(packs), outputDir_(outputDir) {
     std::error_code ignored;
     if (!outputDir.empty())
       outputCanonical_ = fs::weakly_canonical(outputDir, ignored);
@@ -148,18 +148,31 @@ class Walker {
       return;
     }
     machine::PackChain chain{pack.string(), {}};
+    ReportShortListing(*listing, pack);
     WalkPackFolder(chain, *listing, stamp, 0, pack, pack.parent_path(), dosName, relative);
+  }
+
+  // A listing that stops short leaves members that no job exports: one line says so.
+  void ReportShortListing(const machine::PackListing& listing, const fs::path& shown) {
+    if (listing.unreached > 0) {
+      Fail("Cannot export all of " + shown.string() + ": " + std::to_string(listing.unreached) +
+           " of its members were not reached (a pack lists at most " +
+           std::to_string(packs_.maxEntries()) + " entries)");
+    } else if (!listing.complete) {
+      Fail("Cannot export all of " + shown.string() +
+           ": it is damaged, and what lies past the damage cannot be read");
+    }
   }
 
   void WalkPackFolder(machine::PackChain& chain, const machine::PackListing& listing,
                       const machine::PackStamp& stamp, uint32_t folder, const fs::path& shown,
                       const fs::path& hostDirectory, const std::string& dosDirectory,
                       const fs::path& relative) {
-    for (const machine::PackMember& member : listing.folders[folder].members) {
-      if (member.dosName.empty() || member.name.starts_with("."))
+    for (const machine::PackMember& member : listing.Members(folder)) {
+      if (member.DosName().empty() || member.hidden())
         continue;
-      const fs::path name = OutputName(member.name);
-      const std::string inside = dosDirectory + "\\" + member.dosName;
+      const fs::path name = OutputName(std::string(listing.Name(member)));
+      const std::string inside = dosDirectory + "\\" + std::string(member.DosName());
       switch (member.kind) {
         case machine::MemberKind::kFolder:
           if (recursive_) {
@@ -169,15 +182,16 @@ class Walker {
           break;
         case machine::MemberKind::kPack: {
           std::shared_ptr<const machine::PackListing> nested;
-          if (packs_.NestedListing(chain, listing, stamp, member, nested) !=
+          if (packs_.NestedListing(chain, listing, stamp, folder, member, nested) !=
               machine::DosError::kNone) {
             Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack");
             break;
           }
-          chain.entries.push_back(member.entry);
+          ReportShortListing(*nested, shown / name);
+          chain.places.push_back(member.place);
           WalkPackFolder(chain, *nested, stamp, 0, shown / name, hostDirectory, inside,
                          relative / name);
-          chain.entries.pop_back();
+          chain.places.pop_back();
           break;
         }
         case machine::MemberKind::kFile: {
@@ -185,7 +199,7 @@ class Walker {
           job.source = shown / name;
           job.hostDirectory = hostDirectory;
           job.dosDirectory = dosDirectory;
-          job.dosName = member.dosName;
+          job.dosName = member.DosName();
           AddJob(std::move(job), relative / name);
           break;
         }
@@ -196,7 +210,7 @@ class Walker {
   }
 
   bool recursive_;
-  machine::PackStore packs_;
+  machine::PackStore& packs_;
   fs::path outputDir_;
   fs::path outputCanonical_;
   machine::DirectoryCache directories_;
@@ -207,8 +221,8 @@ class Walker {
 }  // namespace
 
 JobList CollectJobs(const std::vector<std::string>& paths, bool recursive,
-                    const fs::path& outputDir) {
-  Walker walker(recursive, outputDir);
+                    const fs::path& outputDir, machine::PackStore& packs) {
+  Walker walker(recursive, outputDir, packs);
   for (const std::string& path : paths)
     walker.AddPath(path);
   return walker.Take();
