@@ -87,6 +87,8 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"-o", "p", "--xms", "640", "-q", "x"},
        [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
        "xms, quiet"},
+      {{"-o", "p", "x"}, [](const ExportOptions& o) { return !o.all; }, "art only"},
+      {{"--all", "-o", "p", "x"}, [](const ExportOptions& o) { return o.all; }, "every file"},
       {{"-o", "p", "x"},
        [](const ExportOptions& o) {
          return o.settings.reading.fonts == SauceFonts::kSauce &&
@@ -166,6 +168,21 @@ TEST(ExportOptions, NamedValuesAreListedByName) {
                              "ansi, grey or text (default ansi)", "--width COLUMNS", "--mode MODE",
                              "EGA25, VGA25,", "(default VGA25)"})
     EXPECT_NE(out.str().find(listed), std::string::npos) << listed << "\n" << out.str();
+}
+
+// An option that is not known is what is wrong, even when something required is missing too;
+// every line says whose it is.
+TEST(ExportOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
+  const std::vector<std::vector<std::string_view>> lines = {
+      {"--bogus"}, {"-o", "p", "--bogus"}, {"--bogus", "x"}, {"-o", "p", "x", "--bogus"}};
+  for (const auto& args : lines) {
+    std::string err;
+    const ParsedExportArgs parsed = Parse(args, &err);
+    EXPECT_EQ(parsed.exitCode, host::kExitUsage);
+    EXPECT_EQ(err,
+              "zentil-export: The following argument was not expected: --bogus\n"
+              "zentil-export: run 'zentil-export --help' to see the options\n");
+  }
 }
 
 TEST(ExportOptions, HelpIsNotAnError) {

@@ -9,15 +9,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/export/walk.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::host {
 
@@ -26,13 +29,16 @@ namespace {
 using Kind = ExportOutcome::Kind;
 
 ExportSource SourceOf(const ExportJob& job, const std::shared_ptr<machine::PackStore>& packs) {
-  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs};
+  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs, job.onlyArt};
 }
 
 // Past eight threads a picture is done no sooner (the drawing on the main thread is the rest),
 // while every thread holds a segment and a deflate state: the 750 KB scroller takes 15 MB at
 // eight and 20 MB at fifteen.
 constexpr unsigned kMaxCompressionThreads = 8;
+
+// Every line the command writes about itself or a file begins with its name.
+const std::string kPrefix = "zentil-export: ";
 
 // What the user sees while files are done: a bar redrawn in place on a terminal, a line a file
 // otherwise; failures and skips always get their own line.
@@ -55,13 +61,14 @@ class Progress {
         break;
     }
     if (outcome.kind == Kind::kFailed)
-      Line(outcome.reason);
+      Line(kPrefix + outcome.reason);
     else if (outcome.kind == Kind::kSkipped && !quiet_)
-      Line("Skipped " + job.source.string() + ": " + outcome.reason);
+      Line(kPrefix + "Skipped " + job.source.string() + ": " + outcome.reason);
     else if (!quiet_ && !terminal_)
       // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) in the copy
       // inlined from `"[" + std::to_string(n)`.
-      Line(std::string(1, '[')
+      Line(std::string(kPrefix)
+               .append(1, '[')
                .append(std::to_string(done_))
                .append(1, '/')
                .append(std::to_string(total_))
@@ -157,7 +164,7 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   int fds[2] = {-1, -1};
   if (shared == MAP_FAILED || pipe(fds) != 0) {
-    progress.Line("zentil-export: cannot start worker processes; exporting in one");
+    progress.Line(kPrefix + "cannot start worker processes; exporting in one");
     for (const ExportJob& job : jobs)
       progress.Done(job, ExportFile(SourceOf(job, packs), {job.output, nullptr}, settings));
     if (shared != MAP_FAILED)
@@ -241,26 +248,84 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
   munmap(shared, sizeof(std::atomic<size_t>));
 }
 
+// Why -o NAME.png, the picture of a single file, does not fit the paths named; empty when it
+// does.
+std::string WhyNotOnePicture(const ExportOptions& options) {
+  if (options.paths.size() != 1)
+    return std::to_string(options.paths.size()) + " paths are named";
+  const std::string& path = options.paths.front();
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored))
+    return path + " is a folder";
+  if (machine::IsPackName(std::filesystem::path(path).filename().string()))
+    return path + " is a pack, a folder of files";
+  return {};
+}
+
+bool NamesAPicture(const std::string& output) {
+  if (output.size() <= 4)
+    return false;
+  std::string end = output.substr(output.size() - 4);
+  for (char& c : end)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code ignored;
+  // An existing folder of that name stays the folder the pictures go to.
+  return end == ".png" && !std::filesystem::is_directory(output, ignored);
+}
+
 }  // namespace
 
 int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
               ExportCounts* counts) {
   const auto start = std::chrono::steady_clock::now();
   const bool toStandardOutput = options.output == "-";
-  const std::filesystem::path outputDir =
-      toStandardOutput ? std::filesystem::path() : std::filesystem::path(options.output);
+  const bool toOnePicture = !toStandardOutput && NamesAPicture(options.output);
+  WalkOptions walk;
+  walk.recursive = options.recursive;
+  walk.all = options.all;
+  if (toOnePicture) {
+    if (const std::string why = WhyNotOnePicture(options); !why.empty()) {
+      err << kPrefix << "-o " << options.output << " names the picture of a single file, but "
+          << why << "; give -o a folder for their pictures\n";
+      return kExitUsage;
+    }
+    std::error_code ignored;
+    if (std::filesystem::equivalent(options.output, options.paths.front(), ignored)) {
+      err << kPrefix << "-o " << options.output << " is the file being exported; its picture "
+          << "would replace it\n";
+      return kExitUsage;
+    }
+  } else if (!toStandardOutput) {
+    std::error_code ignored;
+    if (std::filesystem::exists(options.output, ignored) &&
+        !std::filesystem::is_directory(options.output, ignored)) {
+      err << kPrefix << "-o " << options.output
+          << " is a file, not a folder for the pictures (a picture of a single file is "
+             "named NAME.png)\n";
+      return kExitUsage;
+    }
+    walk.outputDir = options.output;
+  }
   const std::shared_ptr<machine::PackStore> packs =
       options.packs ? options.packs : std::make_shared<machine::PackStore>();
-  JobList list = CollectJobs(options.paths, options.recursive, outputDir, *packs);
+  JobList list = CollectJobs(options.paths, walk, *packs);
+  if (!list.refusal.empty()) {
+    err << kPrefix << list.refusal << "\n";
+    return kExitUsage;
+  }
   if (toStandardOutput && list.jobs.size() + list.failures.size() != 1) {
-    err << "zentil-export: -o - writes a single picture, but " << list.jobs.size()
+    err << kPrefix << "-o - writes a single picture, but " << list.jobs.size()
         << " files were found\n";
     return kExitUsage;
+  }
+  if (toOnePicture) {
+    for (ExportJob& job : list.jobs)
+      job.output = options.output;
   }
 
   Progress progress(err, terminal, options.quiet, list.jobs.size());
   for (const std::string& failure : list.failures)
-    progress.Line(failure);
+    progress.Line(kPrefix + failure);
 
   const unsigned cores =
       options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());

@@ -18,24 +18,40 @@ struct ExportJob {
   std::string dosDirectory;
   std::string dosName;           // empty when the directory leaves the name without a DOS alias
   std::filesystem::path output;  // empty when the picture goes to standard output
+  // Met in a walk (not named on the command line, and without --all): exported only when it is
+  // art, by its SAUCE record or its extension.
+  bool onlyArt = false;
 };
 
 struct JobList {
   std::vector<ExportJob> jobs;
   std::vector<std::string> failures;  // one line for each path that could not be read
+  // Why the command cannot run as given (a picture would be written among the files being
+  // exported); the command then ends as for a wrong command line.
+  std::string refusal;
+};
+
+struct WalkOptions {
+  bool recursive = false;
+  bool all = false;  // every file of a walk, not only art
+  // Where the pictures go; empty when there is no folder for them (standard output, one picture
+  // named by -o): the jobs then have no output path.
+  std::filesystem::path outputDir;
 };
 
 // A file's picture is named after the file with ".png" added (ART.ANS becomes ART.ANS.png, so
-// that ART.ANS and ART.BIN keep apart), in `outputDir` for a file named on the command line and
-// at the same place below `outputDir` for a file found in a folder. Files and folders whose names
+// that ART.ANS and ART.BIN keep apart), in the output folder for a file named on the command line
+// and at the same place below it for a file found in a folder. Files and folders whose names
 // begin with a dot are hidden from DOS and left out of walks; the output folder itself is never
-// walked. A pack (ZIP, LZH, RAR, 7Z, TAR, ...), named or met in a walk, is a folder as it is to the
-// browser: its members are exported from inside it, packs inside it too, and its subfolders with
-// `recursive`; their pictures go to a folder named after the pack. A pack whose listing stops
-// short (past the bound on its entries, or at damage) gets a failure line that says so. Without
-// `outputDir` the jobs have no output path. The packs' listings are read through `packs`, which
-// the files' machines share afterwards.
-JobList CollectJobs(const std::vector<std::string>& paths, bool recursive,
-                    const std::filesystem::path& outputDir, machine::PackStore& packs);
+// walked, and an output folder that is a folder being exported, or that would put a picture
+// inside one or onto a file being exported, is refused. A pack (ZIP, LZH, RAR, 7Z, TAR, ...),
+// named or met in a walk, is a folder as it is to the browser: its members are exported from
+// inside it, packs inside it too, and its subfolders with `recursive`; their pictures go to a
+// folder named after the pack. A pack whose listing stops short (past the bound on its entries,
+// or at damage) gets a failure line that says so. A file in a folder whose DOS path is longer
+// than DOS can make current is a failure of its own, named as such: DOS cannot reach it. The
+// packs' listings are read through `packs`, which the files' machines share afterwards.
+JobList CollectJobs(const std::vector<std::string>& paths, const WalkOptions& options,
+                    machine::PackStore& packs);
 
 }  // namespace zentil::host

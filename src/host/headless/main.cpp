@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
                                     parsed.options.maxFrames, std::cout, std::cerr);
     const int exitCode = zentil::host::RunProgram(
         parsed.options.run, host, parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
-    host.ReportUnfinished();
+    // A capture the script asks for and the run never reached is a capture not written; an end
+    // of the run's own (the frame limit, no extended memory) says more and is kept.
+    if (host.ReportUnfinished() && exitCode == 0)
+      return zentil::host::kExitCaptureFailed;
     return exitCode;
   } catch (const std::exception& e) {
     std::cerr << "zentil-headless: " << e.what() << "\n";

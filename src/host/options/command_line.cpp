@@ -142,7 +142,8 @@ CLI::Validator NumberFrom(uint64_t min, uint64_t max, std::string need) {
 }
 
 std::string HelpHint(std::string_view program) {
-  return "Run '" + std::string(program) + " --help' to see the options.";
+  return std::string(program).append(": run '").append(program).append(
+      " --help' to see the options");
 }
 
 }  // namespace zentil::host

@@ -25,7 +25,8 @@ void DescribeProgram(CLI::App& app, std::string_view description, std::string_vi
 // "`need`, not 'TEXT'".
 CLI::Validator NumberFrom(uint64_t min, uint64_t max, std::string need);
 
-// The line after a refused command line's message: where the options are listed.
+// The line after a refused command line's message, which like every message of the program
+// begins with its name: where the options are listed.
 std::string HelpHint(std::string_view program);
 
 }  // namespace zentil::host

@@ -95,15 +95,17 @@ TEST(HelpText, SettingsOptionsAreListedAlikeWhereTheyAreShared) {
 }
 
 TEST(HelpText, ARefusedLineSaysWhereTheOptionsAre) {
-  EXPECT_EQ(HelpHint("zentil-export"), "Run 'zentil-export --help' to see the options.");
+  EXPECT_EQ(HelpHint("zentil-export"),
+            "zentil-export: run 'zentil-export --help' to see the options");
   std::ostringstream out;
   std::ostringstream err;
   const std::vector<std::string_view> bad{"-o", "p", "--frobnicate", "x"};
   ParseExportArgs(bad, out, err);
-  EXPECT_NE(err.str().find("\nRun 'zentil-export --help' to see the options.\n"), std::string::npos)
+  EXPECT_NE(err.str().find("\nzentil-export: run 'zentil-export --help' to see the options\n"),
+            std::string::npos)
       << err.str();
   EXPECT_NE(ParseWindowArgs(std::vector<std::string_view>{"--frobnicate"})
-                .error.find("Run 'zentil --help' to see the options."),
+                .error.find("\nzentil: run 'zentil --help' to see the options"),
             std::string::npos);
 }
 
