@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/export/scaled_rows.h"
+#include "host/export/thumbnail.h"
 #include "zentil_version.h"
 
 namespace zentil::host {
@@ -70,6 +72,23 @@ void AddNamedOption(CLI::App& app, const std::string& flag, T& target, std::stri
     option->default_str(std::string(initial->first));
 }
 
+// What is wrong with options that each are right alone; empty when nothing is.
+std::string WrongCombination(const ExportOptions& o) {
+  if (o.paths.empty() && o.filesFrom.empty())
+    return "PATH or --files-from is required";
+  if (o.output == "-") {
+    if (o.settings.thumbnailWidth != 0 || o.gallery || o.update)
+      return "--thumbnails, --gallery and --update need an output folder, not -o -";
+    if (o.manifest == "-")
+      return "-o - and --manifest - cannot both write to standard output";
+  }
+  if (o.gallery && o.shard.count > 1) {
+    return "--gallery shows the whole archive, which one part does not hold: export the parts "
+           "without it, then run once with --gallery --update over the whole output folder";
+  }
+  return {};
+}
+
 }  // namespace
 
 ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::ostream& out,
@@ -80,7 +99,7 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
       "Writes one PNG picture for each art file, the whole piece as the viewer's text display "
       "shows it.",
       "zentil-export"};
-  app.add_option("PATH", o.paths, "art files, and folders whose files are exported")->required();
+  app.add_option("PATH", o.paths, "art files, and folders whose files are exported");
   app.add_option("-o,--output", o.output,
                  "the folder the pictures go to (made if missing), or - for standard output "
                  "(one file only)")
@@ -108,6 +127,48 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
       ->capture_default_str();
   app.add_flag("-q,--quiet", o.quiet,
                "no progress on standard error, only failures and the summary");
+  app.add_option("--scale", o.settings.scale,
+                 "each dot of the pictures repeated N times across and down, for screens with "
+                 "many dots per inch")
+      ->type_name("N")
+      ->check(CLI::Range(1u, kMaxScale))
+      ->default_str(std::to_string(o.settings.scale));
+  app.add_option("--thumbnails", o.settings.thumbnailWidth,
+                 "beside each picture a thumbnail W dots wide of its first screen, in a "
+                 "thumbnails folder inside the output folder")
+      ->type_name("W")
+      ->check(CLI::Range(kMinThumbnailWidth, kMaxThumbnailWidth));
+  app.add_flag("--gallery", o.gallery,
+               "an index.html in every output folder: the thumbnails (160 wide unless "
+               "--thumbnails says) linked to the pictures, with their SAUCE title, author, group "
+               "and date");
+  app.add_option("--manifest", o.manifest,
+                 "a JSON line for each file in FILE (- for standard output): its picture, "
+                 "thumbnail, sizes, format and SAUCE record, or why it failed")
+      ->type_name("FILE");
+  app.add_flag("--update", o.update,
+               "leave a file whose picture (and thumbnail) is newer than it and made with the "
+               "same settings as it is, and count it as up to date");
+  CLI::Option* filesFrom =
+      app.add_option("--files-from", o.filesFrom,
+                     "the paths to export, one a line, from FILE (- for standard input), "
+                     "instead of or beside PATH; each keeps its place below the output folder")
+          ->type_name("FILE");
+  app.add_flag("-0,--null", o.nulSeparated, "the --files-from list's paths end with NUL")
+      ->needs(filesFrom);
+  std::string shard;
+  app.add_option("--shard", shard,
+                 "export only part K of N: the files whose path, as walked below its PATH or the "
+                 "current folder, hashes into it, so that N machines share an archive")
+      ->type_name("K/N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return ParseShard(text)
+                       ? std::string()
+                       : "needs K/N with 1 <= K <= N <= " + std::to_string(kMaxShards) + ", not '" +
+                             text + "'";
+          },
+          ""));
 
   app.set_version_flag("--version", std::string("zentil-export ") + kVersion);
 
@@ -123,6 +184,17 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
     return parsed;
   } catch (const CLI::ParseError& e) {
     err << "zentil-export: " << e.what() << "\n"
+        << "Run with --help for more information.\n";
+    parsed.exitCode = kExitUsage;
+    return parsed;
+  }
+  if (!shard.empty())
+    o.shard = *ParseShard(shard);
+  if (o.gallery && o.settings.thumbnailWidth == 0)
+    o.settings.thumbnailWidth = kGalleryThumbnailWidth;
+  const std::string wrong = WrongCombination(o);
+  if (!wrong.empty()) {
+    err << "zentil-export: " << wrong << "\n"
         << "Run with --help for more information.\n";
     parsed.exitCode = kExitUsage;
     return parsed;

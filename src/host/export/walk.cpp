@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -34,61 +35,102 @@ std::string OutputName(const std::string& memberName) {
 
 class Walker {
  public:
-  Walker(bool recursive, const fs::path& outputDir) : recursive_(recursive), outputDir_(outputDir) {
+  Walker(bool recursive, const fs::path& outputDir, bool thumbnails)
+      : recursive_(recursive), thumbnails_(thumbnails), outputDir_(outputDir) {
     std::error_code ignored;
     if (!outputDir.empty())
       outputCanonical_ = fs::weakly_canonical(outputDir, ignored);
   }
 
-  void AddPath(const std::string& argument) {
+  // `place` is where the argument itself goes below the output folder: a folder's files below
+  // it, a file or pack at it.
+  void AddPath(const std::string& argument, const std::optional<fs::path>& place = std::nullopt) {
     const fs::path path(argument);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    const fs::path named = place.value_or(path.filename());
     if (error || !fs::exists(status)) {
       Fail("Cannot open " + argument + ": " +
-           (error ? error.message() : std::string("No such file or directory")));
+               (error ? error.message() : std::string("No such file or directory")),
+           path, named);
       return;
     }
     if (fs::is_directory(status)) {
-      WalkFolder(path, fs::path());
+      WalkFolder(path, place.value_or(fs::path()));
       return;
     }
     if (!fs::is_regular_file(status)) {
-      Fail("Cannot open " + argument + ": not a regular file");
+      Fail("Cannot open " + argument + ": not a regular file", path, named);
       return;
     }
     if (machine::IsPackName(path.filename().string())) {
-      WalkPack(path, path.filename());
+      WalkPack(path, named);
       return;
     }
-    AddFile(path, path.filename());
+    AddFile(path, named);
   }
 
   JobList Take() { return std::move(list_); }
 
  private:
-  void Fail(std::string line) { list_.failures.push_back(std::move(line)); }
+  void Fail(std::string line, const fs::path& walked = {}, const fs::path& relative = {}) {
+    list_.failures.push_back({std::move(line), walked.string(), relative.generic_string()});
+  }
 
   void AddFile(const fs::path& path, const fs::path& relative) {
     ExportJob job;
     job.source = fs::absolute(path).lexically_normal();
     job.hostDirectory = job.source.parent_path();
     job.dosName = DosNameOf(job.source);
+    job.walked = path.string();
+    job.stamp = job.source;
     AddJob(std::move(job), relative);
   }
 
   void AddJob(ExportJob job, const fs::path& relative) {
+    job.relative = relative.generic_string();
     if (!outputDir_.empty()) {
+      const fs::path normal = relative.lexically_normal();
+      if (normal.empty() || normal.is_absolute() || *normal.begin() == "..") {
+        Fail("Cannot export " + job.source.string() + ": its picture would be outside " +
+                 outputDir_.string(),
+             job.walked, relative);
+        return;
+      }
       job.output = outputDir_ / relative;
       job.output += ".png";
-      if (!outputs_.insert(job.output.lexically_normal().string()).second) {
-        Fail("Cannot export " + job.source.string() +
-             ": another file named on the command line has the same picture, " +
-             job.output.string());
+      if (thumbnails_) {
+        job.thumbnail = outputDir_ / "thumbnails" / relative;
+        job.thumbnail += ".png";
+      }
+      if (!Claim(job.output, false, job, relative))
+        return;
+      if (thumbnails_ && !Claim(job.thumbnail, true, job, relative)) {
+        outputs_.erase(job.output.lexically_normal().string());
         return;
       }
     }
     list_.jobs.push_back(std::move(job));
+  }
+
+  // Takes `output` for the job's picture or thumbnail; false, with the failure, when another
+  // file's picture or thumbnail has it already.
+  bool Claim(const fs::path& output, bool isThumbnail, const ExportJob& job,
+             const fs::path& relative) {
+    const auto [at, claimed] = outputs_.emplace(output.lexically_normal().string(), isThumbnail);
+    if (claimed)
+      return true;
+    if (!isThumbnail && !at->second) {
+      Fail("Cannot export " + job.source.string() +
+               ": another file named on the command line has the same picture, " + output.string(),
+           job.walked, relative);
+    } else {
+      Fail("Cannot export " + job.source.string() + ": its " +
+               (isThumbnail ? "thumbnail " : "picture ") + output.string() +
+               " would be another file's " + (at->second ? "thumbnail" : "picture"),
+           job.walked, relative);
+    }
+    return false;
   }
 
   std::string DosNameOf(const fs::path& source) {
@@ -107,7 +149,7 @@ class Walker {
     std::vector<fs::directory_entry> entries;
     fs::directory_iterator it(folder, error);
     if (error) {
-      Fail("Cannot open " + folder.string() + ": " + error.message());
+      Fail("Cannot open " + folder.string() + ": " + error.message(), folder, relative);
       return;
     }
     for (const fs::directory_entry& entry : it)
@@ -144,9 +186,12 @@ class Walker {
     machine::PackStamp stamp;
     if (dosName.empty() ||
         packs_.HostListing(pack.string(), listing, stamp) != machine::DosError::kNone) {
-      Fail("Cannot open " + pack.string() + ": it cannot be read as a pack");
+      Fail("Cannot open " + pack.string() + ": it cannot be read as a pack", path, relative);
       return;
     }
+    list_.packs.insert(relative.generic_string());
+    packGiven_ = path;
+    packAbsolute_ = pack;
     machine::PackChain chain{pack.string(), {}};
     WalkPackFolder(chain, *listing, stamp, 0, pack, pack.parent_path(), dosName, relative);
   }
@@ -171,9 +216,11 @@ class Walker {
           std::shared_ptr<const machine::PackListing> nested;
           if (packs_.NestedListing(chain, listing, stamp, member, nested) !=
               machine::DosError::kNone) {
-            Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack");
+            Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack",
+                 Walked(shown / name), relative / name);
             break;
           }
+          list_.packs.insert((relative / name).generic_string());
           chain.entries.push_back(member.entry);
           WalkPackFolder(chain, *nested, stamp, 0, shown / name, hostDirectory, inside,
                          relative / name);
@@ -186,6 +233,8 @@ class Walker {
           job.hostDirectory = hostDirectory;
           job.dosDirectory = dosDirectory;
           job.dosName = member.dosName;
+          job.walked = Walked(job.source).string();
+          job.stamp = packAbsolute_;
           AddJob(std::move(job), relative / name);
           break;
         }
@@ -195,22 +244,45 @@ class Walker {
     }
   }
 
+  // A path inside the pack being walked as the walk reached it: below the pack's path as named.
+  fs::path Walked(const fs::path& inside) const {
+    return packGiven_ / inside.lexically_relative(packAbsolute_);
+  }
+
   bool recursive_;
+  bool thumbnails_;
+  fs::path packGiven_;
+  fs::path packAbsolute_;
   machine::PackStore packs_;
   fs::path outputDir_;
   fs::path outputCanonical_;
   machine::DirectoryCache directories_;
-  std::set<std::string> outputs_;
+  std::map<std::string, bool> outputs_;  // a picture or thumbnail's path, and which it is
   JobList list_;
 };
 
 }  // namespace
 
+fs::path ListedPlace(const std::string& listed, const fs::path& here) {
+  const fs::path path(listed);
+  const fs::path normal =
+      (path.is_absolute() ? path.lexically_relative(here) : path).lexically_normal();
+  if (normal.empty() || *normal.begin() == "..")
+    return path.filename();
+  return normal == "." ? fs::path() : normal;
+}
+
 JobList CollectJobs(const std::vector<std::string>& paths, bool recursive,
-                    const fs::path& outputDir) {
-  Walker walker(recursive, outputDir);
+                    const fs::path& outputDir, const WalkOptions& options) {
+  Walker walker(recursive, outputDir, options.thumbnails);
   for (const std::string& path : paths)
     walker.AddPath(path);
+  if (!options.listed.empty()) {
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    for (const std::string& path : options.listed)
+      walker.AddPath(path, ListedPlace(path, here));
+  }
   return walker.Take();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,35 @@ struct ExportJob {
   // a host file, the pack's DOS name and its folders for a member ("ART.ZIP\\SUB").
   std::filesystem::path hostDirectory;
   std::string dosDirectory;
-  std::string dosName;           // empty when the directory leaves the name without a DOS alias
-  std::filesystem::path output;  // empty when the picture goes to standard output
+  std::string dosName;              // empty when the directory leaves the name without a DOS alias
+  std::filesystem::path output;     // empty when the picture goes to standard output
+  std::filesystem::path thumbnail;  // empty without thumbnails
+  std::string walked;               // the path as the walk reached it, from the PATH argument on
+  std::string relative;  // below the PATH argument or the current folder: where the picture goes
+  std::filesystem::path stamp;  // the host file whose time of change is the file's: it or its pack
+};
+
+// A path that could not be walked, or a file that cannot be exported where it would go.
+struct WalkFailure {
+  std::string line;  // what the user is told
+  std::string walked;
+  std::string relative;
 };
 
 struct JobList {
   std::vector<ExportJob> jobs;
-  std::vector<std::string> failures;  // one line for each path that could not be read
+  std::vector<WalkFailure> failures;
+  std::set<std::string> packs;  // the `relative` paths of the packs walked as folders
+};
+
+// Beside the PATH arguments.
+struct WalkOptions {
+  // Paths from a list (--files-from). A listed path below the current folder keeps its place
+  // below the output folder (art/SUB/A.ANS goes to OUT/art/SUB/A.ANS.png), as an archiver keeps
+  // the paths it is given; one outside is placed by its name, as a PATH argument.
+  std::vector<std::string> listed;
+  // Each picture's thumbnail goes to the same place below OUT/thumbnails.
+  bool thumbnails = false;
 };
 
 // A file's picture is named after the file with ".png" added (ART.ANS becomes ART.ANS.png, so
@@ -32,6 +55,10 @@ struct JobList {
 // `recursive`; their pictures go to a folder named after the pack. Without `outputDir` the jobs
 // have no output path.
 JobList CollectJobs(const std::vector<std::string>& paths, bool recursive,
-                    const std::filesystem::path& outputDir);
+                    const std::filesystem::path& outputDir, const WalkOptions& options = {});
+
+// Where a listed path goes below the output folder: its own path when it lies below the current
+// folder `here`, otherwise its name; never a path that leaves the output folder.
+std::filesystem::path ListedPlace(const std::string& listed, const std::filesystem::path& here);
 
 }  // namespace zentil::host
