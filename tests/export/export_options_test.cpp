@@ -87,6 +87,42 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"-o", "p", "--xms", "640", "-q", "x"},
        [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
        "xms, quiet"},
+      {{"-o", "p", "x"},
+       [](const ExportOptions& o) {
+         return o.settings.thumbnailWidth == 0 && !o.gallery && o.manifest.empty() && !o.update &&
+                o.filesFrom.empty() && o.shard.index == 1 && o.shard.count == 1 &&
+                o.settings.scale == 1;
+       },
+       "no thumbnails, gallery, manifest, list or shard by default"},
+      {{"-o", "p", "--thumbnails", "40", "x"},
+       [](const ExportOptions& o) { return o.settings.thumbnailWidth == 40 && !o.gallery; },
+       "the narrowest thumbnails"},
+      {{"-o", "p", "--gallery", "x"},
+       [](const ExportOptions& o) { return o.gallery && o.settings.thumbnailWidth == 160; },
+       "a gallery takes thumbnails 160 wide"},
+      {{"-o", "p", "--gallery", "--thumbnails", "640", "x"},
+       [](const ExportOptions& o) { return o.gallery && o.settings.thumbnailWidth == 640; },
+       "a gallery of the widest thumbnails"},
+      {{"-o", "p", "--manifest", "-", "--update", "x"},
+       [](const ExportOptions& o) { return o.manifest == "-" && o.update; },
+       "the manifest on standard output"},
+      {{"-o", "p", "--files-from", "list", "-0"},
+       [](const ExportOptions& o) {
+         return o.filesFrom == "list" && o.nulSeparated && o.paths.empty();
+       },
+       "a list instead of PATH"},
+      {{"-o", "p", "--files-from", "-", "more"},
+       [](const ExportOptions& o) { return o.filesFrom == "-" && o.paths.size() == 1; },
+       "a list beside PATH"},
+      {{"-o", "p", "--shard", "2/5", "x"},
+       [](const ExportOptions& o) { return o.shard.index == 2 && o.shard.count == 5; },
+       "a shard"},
+      {{"-o", "p", "--shard", "1/1", "--gallery", "x"},
+       [](const ExportOptions& o) { return o.shard.count == 1 && o.gallery; },
+       "one shard of one is the whole"},
+      {{"-o", "p", "--scale", "4", "x"},
+       [](const ExportOptions& o) { return o.settings.scale == 4; },
+       "scale"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,6 +145,24 @@ TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
       {"-o", "p", "--xms", "70000", "x"},      // more than the driver can manage
       {"-o", "p", "--kind", "svga", "x"},      //
       {"-o", "p", "--frobnicate", "x"},        //
+      {"-o", "p", "--thumbnails", "39", "x"},  // narrower than the narrowest
+      {"-o", "p", "--thumbnails", "641", "x"},
+      {"-o", "p", "--scale", "0", "x"},
+      {"-o", "p", "--scale", "5", "x"},
+      {"-o", "p", "--shard", "0/3", "x"},  // parts count from 1
+      {"-o", "p", "--shard", "4/3", "x"},
+      {"-o", "p", "--shard", "1/0", "x"},
+      {"-o", "p", "--shard", "1/", "x"},
+      {"-o", "p", "--shard", "2", "x"},
+      {"-o", "p", "--shard", "a/3", "x"},
+      {"-o", "p", "--shard", "1/2/3", "x"},
+      {"-o", "p", "--shard", "1/4294967297", "x"},
+      {"-o", "p", "-0", "x"},                           // a separator for no list
+      {"-o", "-", "--gallery", "x"},                    // pages need a folder
+      {"-o", "-", "--thumbnails", "80", "x"},           //
+      {"-o", "-", "--update", "x"},                     //
+      {"-o", "-", "--manifest", "-", "x"},              // two things on one standard output
+      {"-o", "p", "--gallery", "--shard", "1/2", "x"},  // a gallery of half the archive
   };
   for (const auto& args : refused) {
     std::string line;

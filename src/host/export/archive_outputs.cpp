@@ -121,8 +121,8 @@ std::vector<std::string> ArchiveOutputs::Finish() {
     std::vector<GalleryPiece> pieces;
     for (size_t i = 0; i < outcomes_.size(); ++i) {
       const std::optional<ExportOutcome>& o = outcomes_[i];
-      if (!o || (o->kind != ExportOutcome::Kind::kWritten &&
-                 o->kind != ExportOutcome::Kind::kUpToDate)) {
+      if (!o ||
+          (o->kind != ExportOutcome::Kind::kWritten && o->kind != ExportOutcome::Kind::kUpToDate)) {
         continue;
       }
       GalleryPiece piece;

@@ -1,8 +1,7 @@
 #include "host/export/gallery.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -48,9 +47,8 @@ size_t Utf8Length(std::string_view text) {
 
 // "19960101" as 1996-01-01; any other date as stored.
 std::string ShownDate(const std::string& date) {
-  if (date.size() == 8 && std::all_of(date.begin(), date.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (date.size() == 8 &&
+      std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
   }
   return date;
@@ -102,6 +100,20 @@ nav{margin:0 0 1rem;overflow-wrap:anywhere}
 .title{overflow-wrap:anywhere}
 .meta{color:#999;font-size:13px;overflow-wrap:anywhere}
 )";
+
+// Whether `path` is a file of exactly these bytes.
+bool HoldsExactly(const fs::path& path, std::string_view bytes) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != bytes.size() || error)
+    return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return false;
+  std::string held(bytes.size(), '\0');
+  const bool same = std::fread(held.data(), 1, held.size(), file) == held.size() && held == bytes;
+  std::fclose(file);
+  return same;
+}
 
 }  // namespace
 
@@ -186,10 +198,11 @@ std::vector<GalleryPage> GalleryPages(const std::vector<GalleryPiece>& pieces,
 
   std::vector<GalleryPage> pages;
   for (auto& [path, folder] : folders) {
-    std::sort(folder.pieces.begin(), folder.pieces.end(),
-              [](const GalleryPiece* a, const GalleryPiece* b) { return a->relative < b->relative; });
-    const size_t pageCount = std::max<size_t>(1, (folder.pieces.size() + kPiecesPerPage - 1) /
-                                                     kPiecesPerPage);
+    std::sort(
+        folder.pieces.begin(), folder.pieces.end(),
+        [](const GalleryPiece* a, const GalleryPiece* b) { return a->relative < b->relative; });
+    const size_t pageCount =
+        std::max<size_t>(1, (folder.pieces.size() + kPiecesPerPage - 1) / kPiecesPerPage);
     const std::string top = UpToTop(path);
     const std::string shownName = path.empty() ? std::string(name) : std::string(name) + "/" + path;
     for (size_t page = 0; page < pageCount; ++page) {
@@ -199,8 +212,9 @@ std::vector<GalleryPage> GalleryPages(const std::vector<GalleryPiece>& pieces,
            << "<title>" << EscapeHtml(shownName);
       if (pageCount > 1)
         html << " (page " << page + 1 << " of " << pageCount << ")";
-      html << "</title>\n<style>\n" << kStyle << "</style>\n</head>\n<body style=\"--w:" << widest
-           << "px\">\n<h1>" << EscapeHtml(shownName) << "</h1>\n";
+      html << "</title>\n<style>\n"
+           << kStyle << "</style>\n</head>\n<body style=\"--w:" << widest << "px\">\n<h1>"
+           << EscapeHtml(shownName) << "</h1>\n";
 
       // Where this folder is: a link to each folder above it.
       html << "<nav class=\"path\">";
@@ -299,20 +313,14 @@ std::vector<std::string> WriteGallery(const fs::path& outputDir,
   for (const GalleryPage& page : pages) {
     const fs::path path = outputDir / page.path;
     ++pagesOf[path.parent_path()];
-    std::ifstream existing(path, std::ios::binary);
-    if (existing) {
-      const std::string bytes((std::istreambuf_iterator<char>(existing)),
-                              std::istreambuf_iterator<char>());
-      if (bytes == page.html)
-        continue;
-    }
+    if (HoldsExactly(path, page.html))
+      continue;
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     std::string reason;
     if (!error && WriteFileWhole(path, page.html, &reason))
       continue;
-    failures.push_back("Cannot write " + path.string() + ": " +
-                       (error ? error.message() : reason));
+    failures.push_back("Cannot write " + path.string() + ": " + (error ? error.message() : reason));
   }
   // A folder that has fewer pages than before: its later pages would show what is gone.
   for (const auto& [folder, count] : pagesOf) {

@@ -41,18 +41,10 @@ SauceFields DecodeSauce(const SauceRecord& record, const std::vector<SauceCommen
 }
 
 void to_json(Json& j, const SauceFields& f) {
-  j = Json{{"title", f.title},
-           {"author", f.author},
-           {"group", f.group},
-           {"date", f.date},
-           {"datatype", f.dataType},
-           {"filetype", f.fileType},
-           {"tinfo1", f.tinfo[0]},
-           {"tinfo2", f.tinfo[1]},
-           {"tinfo3", f.tinfo[2]},
-           {"tinfo4", f.tinfo[3]},
-           {"flags", f.flags},
-           {"font", f.font},
+  j = Json{{"title", f.title},      {"author", f.author},     {"group", f.group},
+           {"date", f.date},        {"datatype", f.dataType}, {"filetype", f.fileType},
+           {"tinfo1", f.tinfo[0]},  {"tinfo2", f.tinfo[1]},   {"tinfo3", f.tinfo[2]},
+           {"tinfo4", f.tinfo[3]},  {"flags", f.flags},       {"font", f.font},
            {"comments", f.comments}};
 }
 
@@ -73,8 +65,8 @@ void from_json(const Json& j, SauceFields& f) {
 }
 
 void to_json(Json& j, const PieceFacts& f) {
-  j = Json{{"width", f.width},   {"height", f.height}, {"columns", f.columns},
-           {"rows", f.rows},     {"format", f.format}, {"sauce", nullptr}};
+  j = Json{{"width", f.width}, {"height", f.height}, {"columns", f.columns},
+           {"rows", f.rows},   {"format", f.format}, {"sauce", nullptr}};
   if (f.sauce)
     j["sauce"] = *f.sauce;
 }

@@ -42,7 +42,7 @@ struct PieceFacts {
   uint32_t height = 0;
   uint32_t columns = 0;  // the canvas: its width and the rows it shows
   uint32_t rows = 0;
-  std::string format;  // what the piece was read as: "ansi", "binary", "xbin", ...
+  std::string format;           // what the piece was read as: "ansi", "binary", "xbin", ...
   uint32_t thumbnailWidth = 0;  // 0: no thumbnail
   uint32_t thumbnailHeight = 0;
   std::optional<SauceFields> sauce;

@@ -4,8 +4,7 @@
 
 namespace zentil::host {
 
-void RepeatDots(const uint8_t* packed, uint32_t width, int bitDepth, uint32_t scale,
-                uint8_t* out) {
+void RepeatDots(const uint8_t* packed, uint32_t width, int bitDepth, uint32_t scale, uint8_t* out) {
   if (bitDepth == 8) {
     for (uint32_t x = 0; x < width; ++x)
       std::memset(out + size_t{x} * scale, packed[x], scale);

@@ -56,24 +56,22 @@ uint32_t ThumbnailHeight(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t w
 
 std::vector<std::vector<AreaScaler::Share>> AreaScaler::Shares(uint32_t from, uint32_t to) {
   // Source unit i covers [i * to / from, (i + 1) * to / from) of the thumbnail's units; its
-  // share of unit j is the overlap with [j, j + 1), as a portion of what each unit gathers.
+  // share of unit j is the part of [j, j + 1) it covers.
   std::vector<std::vector<Share>> shares(from);
   const double step = static_cast<double>(to) / from;
-  const double gathered = static_cast<double>(from) / to;  // source units in a thumbnail unit
   for (uint32_t i = 0; i < from; ++i) {
     const double start = i * step;
     const double end = (i + 1) * step;
     for (auto j = static_cast<uint32_t>(start); j < to && j < end; ++j) {
       const double overlap = std::min<double>(end, j + 1) - std::max<double>(start, j);
       if (overlap > 0)
-        shares[i].push_back({j, static_cast<float>(overlap * gathered)});
+        shares[i].push_back({j, static_cast<float>(overlap)});
     }
   }
   return shares;
 }
 
-AreaScaler::AreaScaler(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width,
-                       uint32_t height)
+AreaScaler::AreaScaler(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width, uint32_t height)
     : sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
       width_(width),

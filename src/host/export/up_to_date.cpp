@@ -100,8 +100,8 @@ bool ReadPngHead(const std::filesystem::path& path, std::string_view keyword, ui
 }
 
 bool UpToDate(const UpToDateQuestion& question, PieceFacts* facts) {
-  struct stat source{};
-  struct stat picture{};
+  struct stat source {};
+  struct stat picture {};
   if (stat(question.stamp.c_str(), &source) != 0 || stat(question.picture.c_str(), &picture) != 0 ||
       !Newer(picture, source)) {
     return false;
@@ -117,7 +117,7 @@ bool UpToDate(const UpToDateQuestion& question, PieceFacts* facts) {
   }
   if (question.thumbnail.empty())
     return true;
-  struct stat thumbnail{};
+  struct stat thumbnail {};
   if (stat(question.thumbnail.c_str(), &thumbnail) != 0 || !Newer(thumbnail, source) ||
       !ReadPngHead(question.thumbnail, {}, &facts->thumbnailWidth, &facts->thumbnailHeight,
                    &text) ||

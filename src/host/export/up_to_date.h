@@ -19,7 +19,7 @@ bool ReadPngHead(const std::filesystem::path& path, std::string_view keyword, ui
                  uint32_t* height, std::string* text);
 
 struct UpToDateQuestion {
-  std::filesystem::path stamp;      // the file, or its pack
+  std::filesystem::path stamp;  // the file, or its pack
   std::filesystem::path picture;
   std::filesystem::path thumbnail;  // empty: none asked for
   uint32_t thumbnailWidth = 0;
