@@ -2,6 +2,7 @@
 // redoing what changed, shards that divide an archive, lists of paths, and output places that
 // cannot be written or that a name would lead out of.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -56,11 +57,11 @@ std::vector<uint8_t> WithFullSauce(std::string_view body) {
   record += Padded("Author", 20, '\0');
   record += Padded("Group", 20);
   record += "19961231";
-  record += std::string(4, '\0');                       // FileSize
-  record += std::string{'\x01', '\x01'};                // Character, ANSi
+  record += std::string(4, '\0');         // FileSize
+  record += std::string{'\x01', '\x01'};  // Character, ANSi
   record += std::string{'\x50', '\x00', '\x19', '\x00', '\x07', '\x00', '\x09', '\x01'};
-  record += '\x02';                                     // two comment lines
-  record += '\x01';                                     // iCE colours
+  record += '\x02';  // two comment lines
+  record += '\x01';  // iCE colours
   record += Padded("IBM VGA", 22, '\0');
   file += record;
   return Bytes(file);
@@ -150,9 +151,8 @@ TEST(ExportManifest, EachFileIsALineWithItsPictureSizesFormatAndSauce) {
     }
     // The walk's failure first, then the files in the walk's order, whatever the jobs.
     EXPECT_EQ(order, (std::vector<std::string>{art + "/BROKEN.ZIP", art + "/LONG.ANS",
-                                               art + "/PACK.ZIP/IN/MEMBER.ANS",
-                                               art + "/SAUCED.ANS", art + "/SUB/B.BIN",
-                                               art + "/TOOL.EXE"}));
+                                               art + "/PACK.ZIP/IN/MEMBER.ANS", art + "/SAUCED.ANS",
+                                               art + "/SUB/B.BIN", art + "/TOOL.EXE"}));
 
     const json& sauced = bySource.at(art + "/SAUCED.ANS");
     EXPECT_EQ(sauced.at("picture"), out + "/SAUCED.ANS.png");
@@ -192,10 +192,12 @@ TEST(ExportManifest, EachFileIsALineWithItsPictureSizesFormatAndSauce) {
     EXPECT_NE(failed.at("error").get<std::string>().find(
                   "it needs more extended memory than the 32 KB there is"),
               std::string::npos);
-    EXPECT_EQ(bySource.at(art + "/TOOL.EXE"), json({{"source", art + "/TOOL.EXE"},
-                                                    {"skipped", "a program"}}));
-    EXPECT_NE(bySource.at(art + "/BROKEN.ZIP").at("error").get<std::string>().find(
-                  "it cannot be read as a pack"),
+    EXPECT_EQ(bySource.at(art + "/TOOL.EXE"),
+              json({{"source", art + "/TOOL.EXE"}, {"skipped", "a program"}}));
+    EXPECT_NE(bySource.at(art + "/BROKEN.ZIP")
+                  .at("error")
+                  .get<std::string>()
+                  .find("it cannot be read as a pack"),
               std::string::npos);
   }
 }
@@ -313,8 +315,9 @@ TEST(ExportShard, TheShardsOfAnArchiveAreDisjointAndTogetherTheWhole) {
   for (int i = 0; i < 60; ++i)
     folder.Write(test::NumberedName("art/D", i % 4, "/") + test::NumberedName("F", i, ".ANS"),
                  Art("x"));
-  folder.Write("art/P.ZIP", Bytes(testing::MakePack({{"M1.ANS", "1\x1a"}, {"M2.ANS", "2\x1a"},
-                                                     {"M3.ANS", "3\x1a"}})));
+  folder.Write(
+      "art/P.ZIP",
+      Bytes(testing::MakePack({{"M1.ANS", "1\x1a"}, {"M2.ANS", "2\x1a"}, {"M3.ANS", "3\x1a"}})));
   ExportOptions options;
   options.paths = {(folder.path() / "art").string()};
   options.output = (folder.path() / "whole").string();
@@ -493,8 +496,69 @@ TEST(ExportPlaces, NoNameLeadsOutOfTheOutputFolder) {
   // The pack's own folders, ".." and all leading slashes dropped.
   EXPECT_EQ(FilesBelow(folder.path() / "deep/out/EVIL.ZIP"),
             (std::vector<std::string>{"abs/index.html", "abs/y.ans.png", "index.html",
-                                      "thumbnails/index.html", "thumbnails/z.ans.png",
-                                      "w.ans.png", "x.ans.png"}));
+                                      "thumbnails/index.html", "thumbnails/z.ans.png", "w.ans.png",
+                                      "x.ans.png"}));
+}
+
+// The program itself, as a shell runs it: its exit code, standard output and standard error.
+struct Command {
+  int exitCode = -1;
+  std::string output;
+  std::string errors;
+};
+
+Command RunProgram(const TempFolder& folder, const std::string& arguments) {
+  const fs::path errors = folder.path() / "errors";
+  const std::string line = "cd '" + folder.path().string() + "' && " + ZENTIL_EXPORT_PROGRAM + " " +
+                           arguments + " 2>'" + errors.string() + "'";
+  Command c;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr)
+    return c;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    c.output.append(buffer, n);
+  const int status = pclose(pipe);
+  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(errors);
+  c.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return c;
+}
+
+TEST(ExportProgram, ReadsAListOnStandardInputAndWritesTheManifestToStandardOutput) {
+  TempFolder folder;
+  folder.Write("art/B.ANS", Art("b"));
+  folder.Write("art/A.ANS", Art("a"));
+  folder.Write("art/new\nline.ANS", Art("n"));
+  const char nul = '\0';
+  folder.Write("list", Bytes(std::string("art/B.ANS") + nul + "art/new\nline.ANS" + nul +
+                             "art/A.ANS" + nul));
+  const Command c =
+      RunProgram(folder, "-q --files-from - -0 --thumbnails 40 --manifest - -o out < list");
+  EXPECT_EQ(c.exitCode, 0) << c.errors;
+  std::vector<json> lines;
+  std::stringstream in(c.output);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(json::parse(line));
+  ASSERT_EQ(lines.size(), 3u) << c.output;
+  // In the list's order, each with its picture and thumbnail where they are.
+  EXPECT_EQ(lines[0].at("source"), "art/B.ANS");
+  EXPECT_EQ(lines[1].at("source"), "art/new\nline.ANS");
+  EXPECT_EQ(lines[2].at("source"), "art/A.ANS");
+  for (const json& line : lines) {
+    EXPECT_TRUE(fs::exists(folder.path() / line.at("picture").get<std::string>())) << line;
+    EXPECT_TRUE(fs::exists(folder.path() / line.at("thumbnail").get<std::string>())) << line;
+  }
+  EXPECT_EQ(lines[2].at("picture"), "out/art/A.ANS.png");
+  EXPECT_NE(c.errors.find("zentil-export: 3 written"), std::string::npos) << c.errors;
+
+  const Command shard = RunProgram(folder, "--shard 4/3 -o out art");
+  EXPECT_EQ(shard.exitCode, 2);
+  EXPECT_EQ(shard.errors.substr(0, shard.errors.find('\n')),
+            "zentil-export: --shard: needs K/N with 1 <= K <= N <= 1048576, not '4/3'");
+  const Command missing = RunProgram(folder, "--files-from nothing -o out");
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.errors.find("cannot read the list of paths nothing"), std::string::npos);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ std::vector<std::string> Targets(const std::string& page, const std::string& htm
        it != std::sregex_iterator(); ++it) {
     const std::string url = (*it)[2];
     EXPECT_EQ(url.find(':'), std::string::npos) << "not a relative link: " << url;
-    const fs::path resolved = (fs::path(page).parent_path() / PercentDecoded(url)).lexically_normal();
+    const fs::path resolved =
+        (fs::path(page).parent_path() / PercentDecoded(url)).lexically_normal();
     targets.push_back(resolved.generic_string());
   }
   return targets;
@@ -107,8 +108,9 @@ TEST(Gallery, EveryLinkLeadsToAPagePictureOrThumbnailThatIsThere) {
   for (const auto& [path, html] : pages) {
     EXPECT_EQ(html.find("<script"), std::string::npos) << path;
     EXPECT_FALSE(std::regex_search(html, std::regex(R"(\son[a-z]+=)"))) << path;
-    EXPECT_EQ(html.find("http"), std::string::npos) << path;
+    EXPECT_EQ(html.find("://"), std::string::npos) << path;
     EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width"), std::string::npos);
+    EXPECT_NE(html.find("content=\"script-src 'none';"), std::string::npos);
   }
 }
 
@@ -142,11 +144,11 @@ TEST(Gallery, EscapesAndLinksAsTables) {
       {"plain.ans", "plain.ans", "plain.ans"},
       {"a b#c?d%e", "a b#c?d%e", "a%20b%23c%3Fd%25e"},
       {"<&>\"'", "&lt;&amp;&gt;&quot;&#39;", "%3C%26%3E%22%27"},
-      {"caf\xC3\xA9", "caf\xC3\xA9", "caf%C3%A9"},           // UTF-8 kept, encoded in links
-      {"\xE2\x96\x91", "\xE2\x96\x91", "%E2%96%91"},         // a shade block
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf%C3%A9"},               // UTF-8 kept, encoded in links
+      {"\xE2\x96\x91", "\xE2\x96\x91", "%E2%96%91"},             // a shade block
       {"x\xC0\xAFy", "x\xEF\xBF\xBD\xEF\xBF\xBDy", "x%C0%AFy"},  // an overlong slash
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "%ED%A0%80"},  // a surrogate
-      {"e\x1B[31m", "e\xEF\xBF\xBD[31m", "e%1B%5B31m"},   // an escape shows as U+FFFD
+      {"e\x1B[31m", "e\xEF\xBF\xBD[31m", "e%1B%5B31m"},  // an escape shows as U+FFFD
       {"dir/sub", "dir/sub", "dir/sub"},
   };
   for (const auto& c : cases) {
@@ -217,8 +219,7 @@ TEST(Gallery, WritingLeavesUnchangedPagesAloneAndRemovesPagesNoLongerThere) {
   const std::vector<std::string> failures =
       host::WriteGallery(out, host::GalleryPages(pieces, {}, "out"));
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_NE(failures[0].find("Cannot write " + (out / "index-2.html").string()),
-            std::string::npos)
+  EXPECT_NE(failures[0].find("Cannot write " + (out / "index-2.html").string()), std::string::npos)
       << failures[0];
 }
 

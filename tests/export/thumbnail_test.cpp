@@ -176,8 +176,7 @@ TEST(ScaledPicture, EveryDotIsRepeatedAcrossAndDown) {
     const testing::Exported plain = testing::ExportBytes("A.ANS", testing::Art(piece));
     ASSERT_EQ(plain.outcome.kind, host::ExportOutcome::Kind::kWritten);
     for (const int scale : {2, 3}) {
-      SCOPED_TRACE("depth " + std::to_string(plain.bitDepth) + ", scale " +
-                   std::to_string(scale));
+      SCOPED_TRACE("depth " + std::to_string(plain.bitDepth) + ", scale " + std::to_string(scale));
       host::ExportSettings settings;
       settings.scale = static_cast<uint8_t>(scale);
       const testing::Exported scaled = testing::ExportBytes("A.ANS", testing::Art(piece), settings);

@@ -209,6 +209,10 @@ std::vector<GalleryPage> GalleryPages(const std::vector<GalleryPiece>& pieces,
       std::ostringstream html;
       html << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           // No script may run, whatever a page came to hold; pictures and the style in the
+           // page are left to the browser's own rules, which differ for file://.
+           << "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; "
+              "object-src 'none'; base-uri 'none'; form-action 'none'\">\n"
            << "<title>" << EscapeHtml(shownName);
       if (pageCount > 1)
         html << " (page " << page + 1 << " of " << pageCount << ")";
