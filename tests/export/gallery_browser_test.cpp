@@ -3,8 +3,8 @@
 // frames, a desktop's width and a phone's, loads every thumbnail the pages name and writes what
 // it finds into its DOM, which the browser dumps; screenshots at both widths show the grid; and
 // the browser's log shows no console message from any page.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,8 +98,8 @@ BrowserRun RunBrowser(const fs::path& chromium, const fs::path& work, const std:
   posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
   BrowserRun run;
-  const int spawned = posix_spawn(&pid, chromium.c_str(), &actions, &attributes, argv.data(),
-                                  environ);
+  const int spawned =
+      posix_spawn(&pid, chromium.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0)
@@ -277,8 +277,7 @@ TEST(GalleryInBrowser, EveryThumbnailLoadsTheGridReflowsAndNoPageComplains) {
   const std::string mark = "@@RESULT@@";
   const size_t begin = checked.out.find(mark);
   const size_t end = checked.out.find("@@END@@", begin);
-  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos)
-      << checked.out << checked.log;
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << checked.out << checked.log;
   // The DOM dump escapes the text of the <pre> as HTML.
   std::string text = checked.out.substr(begin + mark.size(), end - begin - mark.size());
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
@@ -334,11 +333,11 @@ TEST(GalleryInBrowser, EveryThumbnailLoadsTheGridReflowsAndNoPageComplains) {
   for (const auto& s : shots) {
     SCOPED_TRACE(s.name);
     const fs::path png = folder.path() / (std::string(s.name) + ".png");
-    const BrowserRun shot = RunBrowser(
-        chromium, folder.path(), s.name,
-        {"--screenshot=" + png.string(),
-         "--window-size=" + std::to_string(s.width) + "," + std::to_string(s.height)},
-        top);
+    const BrowserRun shot =
+        RunBrowser(chromium, folder.path(), s.name,
+                   {"--screenshot=" + png.string(),
+                    "--window-size=" + std::to_string(s.width) + "," + std::to_string(s.height)},
+                   top);
     ASSERT_TRUE(shot.finished) << shot.log;
     const std::vector<std::string> lines = ConsoleLines(shot.log);
     console.insert(console.end(), lines.begin(), lines.end());

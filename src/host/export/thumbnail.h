@@ -21,35 +21,49 @@ inline constexpr uint32_t kMaxThumbnailWidth = 640;
 // rounded, and at least 1.
 uint32_t ThumbnailHeight(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width);
 
-// Area averaging of an RGB picture streamed a line at a time.
+// Area averaging of a picture streamed a line at a time.
 class AreaScaler {
  public:
   AreaScaler(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width, uint32_t height);
 
   // The next of the source lines, sourceWidth RGB triples; lines past the height are ignored.
   void AddLine(const uint8_t* rgb);
+  // The same as colour numbers, one byte a dot, and the linear light of each number, three floats.
+  void AddIndexedLine(const uint8_t* numbers, const float* linearColours);
   // The scaled picture, width x height RGB triples, once every source line was added.
   std::vector<uint8_t> Result() const;
 
   uint32_t Width() const { return width_; }
   uint32_t Height() const { return height_; }
 
+  // The linear light of an 8-bit sRGB value.
+  static float Linear(uint8_t srgb);
+
  private:
-  struct Share {
-    uint32_t to;    // the thumbnail's column or row
-    float portion;  // of it that the source column or row covers
+  // The source units that make thumbnail unit j: `count` from `first`, the first and last with
+  // the part of them inside it, those between whole.
+  struct Span {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    float firstPart = 0;
+    float lastPart = 0;
   };
-  static std::vector<std::vector<Share>> Shares(uint32_t from, uint32_t to);
+  static std::vector<Span> Spans(uint32_t from, uint32_t to);
+  // Adds the next line, whose dot i has the linear light `at(i)` (three floats).
+  template <typename Dot>
+  void Add(Dot at);
 
   uint32_t sourceWidth_;
   uint32_t sourceHeight_;
   uint32_t width_;
   uint32_t height_;
+  float whole_;  // the part of a thumbnail column one whole source column makes
   uint32_t linesAdded_ = 0;
-  std::vector<std::vector<Share>> columns_;  // by source column
-  std::vector<std::vector<Share>> rows_;     // by source line
-  std::vector<float> line_;                  // one source line scaled across, in linear light
-  std::vector<float> sums_;                  // the thumbnail in linear light
+  std::vector<Span> columns_;
+  // For each source line, the thumbnail rows it adds to and its part of each.
+  std::vector<std::vector<std::pair<uint32_t, float>>> rows_;
+  std::vector<float> line_;  // one source line scaled across, in linear light
+  std::vector<float> sums_;  // the thumbnail in linear light
 };
 
 // Writes the thumbnail, `width` dots wide, of the picture's first `canvasRows` canvas rows (all
