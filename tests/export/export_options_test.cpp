@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -205,6 +209,35 @@ TEST(ExportOptions, NamedValuesAreListedByName) {
   for (const char* listed : {"--kind KIND=text", "text, mcga or vga", "--palette PALETTE=ansi",
                              "ansi, grey or text", "--width COLUMNS=80", "40, 80, 160 or 320"})
     EXPECT_NE(out.str().find(listed), std::string::npos) << listed << "\n" << out.str();
+}
+
+TEST(ExportOptions, TheManualPageNamesEveryOptionOfTheHelpAndNoOther) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  const std::string_view help[] = {"--help"};
+  host::ParseExportArgs(help, out, errors);
+  std::ifstream page(std::string(ZENTIL_SOURCE_DIR) + "/man/zentil-export.1");
+  std::string roff((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(roff.empty());
+  // The page writes each hyphen as "\-" and changes fonts with "\fB" and the like.
+  for (size_t at; (at = roff.find("\\-")) != std::string::npos;)
+    roff.replace(at, 2, "-");
+  roff = std::regex_replace(roff, std::regex(R"(\\f[RBIP])"), " ");
+  const std::regex option("(^|[\\s,\\[])(--[a-z][a-z0-9-]*|-[a-z0-9])\\b");
+  std::set<std::string> inHelp;
+  const std::string text = out.str();
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it)
+    inHelp.insert((*it)[2]);
+  std::set<std::string> inPage;
+  for (auto it = std::sregex_iterator(roff.begin(), roff.end(), option);
+       it != std::sregex_iterator(); ++it)
+    inPage.insert((*it)[2]);
+  EXPECT_GE(inHelp.size(), 20u) << text;
+  for (const std::string& name : inHelp)
+    EXPECT_TRUE(inPage.count(name)) << name << " is not in the manual page";
+  for (const std::string& name : inPage)
+    EXPECT_TRUE(inHelp.count(name)) << name << " is in the manual page but not in --help";
 }
 
 TEST(ExportOptions, HelpIsNotAnError) {
