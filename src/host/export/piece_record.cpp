@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+#include <stdexcept>
+
 #include "host/export/json_io.h"
 #include "machine/cp437.h"
 
@@ -40,6 +43,19 @@ SauceFields DecodeSauce(const SauceRecord& record, const std::vector<SauceCommen
   return f;
 }
 
+namespace {
+
+// A whole number of T's range, or an exception: a record read from a file may hold anything.
+template <typename T>
+void TakeUnsigned(const Json& j, const char* key, T& to) {
+  const Json& value = j.at(key);
+  if (!value.is_number_unsigned() || value.get<uint64_t>() > std::numeric_limits<T>::max())
+    throw std::invalid_argument(key);
+  to = static_cast<T>(value.get<uint64_t>());
+}
+
+}  // namespace
+
 void to_json(Json& j, const SauceFields& f) {
   j = Json{{"title", f.title},      {"author", f.author},     {"group", f.group},
            {"date", f.date},        {"datatype", f.dataType}, {"filetype", f.fileType},
@@ -53,13 +69,13 @@ void from_json(const Json& j, SauceFields& f) {
   j.at("author").get_to(f.author);
   j.at("group").get_to(f.group);
   j.at("date").get_to(f.date);
-  j.at("datatype").get_to(f.dataType);
-  j.at("filetype").get_to(f.fileType);
-  j.at("tinfo1").get_to(f.tinfo[0]);
-  j.at("tinfo2").get_to(f.tinfo[1]);
-  j.at("tinfo3").get_to(f.tinfo[2]);
-  j.at("tinfo4").get_to(f.tinfo[3]);
-  j.at("flags").get_to(f.flags);
+  TakeUnsigned(j, "datatype", f.dataType);
+  TakeUnsigned(j, "filetype", f.fileType);
+  TakeUnsigned(j, "tinfo1", f.tinfo[0]);
+  TakeUnsigned(j, "tinfo2", f.tinfo[1]);
+  TakeUnsigned(j, "tinfo3", f.tinfo[2]);
+  TakeUnsigned(j, "tinfo4", f.tinfo[3]);
+  TakeUnsigned(j, "flags", f.flags);
   j.at("font").get_to(f.font);
   j.at("comments").get_to(f.comments);
 }
@@ -72,10 +88,10 @@ void to_json(Json& j, const PieceFacts& f) {
 }
 
 void from_json(const Json& j, PieceFacts& f) {
-  j.at("width").get_to(f.width);
-  j.at("height").get_to(f.height);
-  j.at("columns").get_to(f.columns);
-  j.at("rows").get_to(f.rows);
+  TakeUnsigned(j, "width", f.width);
+  TakeUnsigned(j, "height", f.height);
+  TakeUnsigned(j, "columns", f.columns);
+  TakeUnsigned(j, "rows", f.rows);
   j.at("format").get_to(f.format);
   const Json& sauce = j.at("sauce");
   if (sauce.is_null())
@@ -97,7 +113,7 @@ bool ParsePictureRecord(std::string_view text, PieceFacts* facts, std::string* s
   try {
     *facts = j.get<PieceFacts>();
     *settings = DumpJson(j.at("settings"));
-  } catch (const Json::exception&) {
+  } catch (const std::exception&) {
     return false;
   }
   return true;

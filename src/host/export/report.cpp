@@ -30,12 +30,15 @@ bool ParseReportLine(std::string_view line, size_t* index, ExportOutcome* outcom
     return false;
   try {
     j.at("index").get_to(*index);
-    outcome->kind = static_cast<ExportOutcome::Kind>(j.at("kind").get<int>());
+    const int kind = j.at("kind").get<int>();
+    if (kind < 0 || kind > static_cast<int>(ExportOutcome::Kind::kUpToDate))
+      return false;
+    outcome->kind = static_cast<ExportOutcome::Kind>(kind);
     j.at("reason").get_to(outcome->reason);
     j.at("facts").get_to(outcome->facts);
     j.at("thumbnail").at(0).get_to(outcome->facts.thumbnailWidth);
     j.at("thumbnail").at(1).get_to(outcome->facts.thumbnailHeight);
-  } catch (const Json::exception&) {
+  } catch (const std::exception&) {
     return false;
   }
   return true;

@@ -151,8 +151,7 @@ std::vector<AreaScaler::Span> AreaScaler::Spans(uint32_t from, uint32_t to) {
 }
 
 AreaScaler::AreaScaler(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width, uint32_t height)
-    : sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
+    : sourceHeight_(sourceHeight),
       width_(width),
       height_(height),
       whole_(sourceWidth == 0 ? 0.0f

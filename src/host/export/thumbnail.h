@@ -53,7 +53,6 @@ class AreaScaler {
   template <typename Dot>
   void Add(Dot at);
 
-  uint32_t sourceWidth_;
   uint32_t sourceHeight_;
   uint32_t width_;
   uint32_t height_;
