@@ -7,9 +7,11 @@
 // pack that libarchive's writer makes in one of its formats, or the same with that pack's bytes
 // then damaged at places the input gives.
 //
-// Checks: every name a search gives is an 8.3 name (or "." and ".."), and never a path; no read
-// gives more than the cap on one member; the unpacked bytes held stay within their bound; and
-// the walk writes nothing, so the host folder holds FUZZ.ZIP alone afterwards.
+// Checks: every name a search gives is an 8.3 name (or "." and ".."), and never a path; the host
+// names extension describes every entry found, as a folder or pack exactly when the search gave
+// it the directory attribute, with a long name that is no path and no identity inside the pack;
+// no read gives more than the cap on one member; the unpacked bytes held stay within their bound;
+// and the walk writes nothing, so the host folder holds FUZZ.ZIP alone afterwards.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -90,6 +92,24 @@ struct Walk {
     pc.Int(0x21, close);
   }
 
+  // INT 2Fh AX CE01h on an entry the search found.
+  void Describe(const std::string& path, uint8_t attributes) {
+    std::array<uint8_t, Dos::kEntryRecordSize> record{};
+    Regs r;
+    r.ax = 0xCE01;
+    r.dsPtr = const_cast<char*>(path.c_str());
+    r.esPtr = record.data();
+    pc.Int(0x2F, r);
+    fuzzing::Check(!r.carry);
+    const bool walkable = record[0] == 1 || record[0] == 2;
+    fuzzing::Check(walkable == ((attributes & 0x10) != 0));
+    for (int i = 2; i < 10; ++i)
+      fuzzing::Check(record[i] == 0);
+    const std::string name(reinterpret_cast<const char*>(record.data() + 10));
+    fuzzing::Check(!name.empty() && name.find_first_of("/\\") == std::string::npos);
+    fuzzing::Check(record.back() == 0);
+  }
+
   void Folder(const std::string& folder, int depth) {
     for (const Found& f : Search(folder)) {
       if (++entries > kMaxEntries)
@@ -99,6 +119,7 @@ struct Walk {
       fuzzing::Check(FitsEightDotThree(f.name, NameCharset::kCodePage437));
       fuzzing::Check(f.name == UpperAscii(f.name));
       const std::string path = folder + "\\" + f.name;
+      Describe(path, f.attributes);
       if ((f.attributes & 0x10) != 0) {
         if (depth < kMaxDepth)
           Folder(path, depth + 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/file_list.h"
+#include "browser/search.h"
 #include "platform/vga.h"
 #include "platform/video_memory.h"
 #include "state/globals.h"
@@ -100,7 +101,11 @@ void DrawStatusLine() {
   SetTextForeground(11);
   SetTextBackground(2);
   SetTextPosition(22, 23);
-  PutText(currentDirectory);
+  // While a search is active the field says what it looks for and how much it has found.
+  if (SearchActive())
+    PutText(SearchStatusText());
+  else
+    PutText(currentDirectory);
 }
 
 void DrawListWindow() {

@@ -61,7 +61,8 @@ inline constexpr std::array<DacTarget, 3> kBusyLightIdle{{
 
 // Copies the frame picture over the whole screen.
 void PaintFrame();
-// The current directory on row 23 from column 23, light cyan on green, unclipped.
+// The current directory on row 23 from column 23, light cyan on green, unclipped; while a search
+// is active, its line instead, which fills the field.
 void DrawStatusLine();
 // The 14 list rows from entry `top`, the selected one on a blue bar, then one step of the busy
 // light by `browserState`.

@@ -154,7 +154,7 @@ PString<kNameWidth> EntryPath(const FileEntry& entry) {
   return PString<kNameWidth>(stored.substr(0, stored.find('\0')));
 }
 
-FileEntry CutListMarker(uint16_t dropped) {
+FileEntry CutListMarker(uint32_t dropped) {
   FileEntry e = PlainFileEntry("");
   e.title = Padded<kTitleWidth>("... " + std::to_string(dropped) + " more not listed", ' ');
   e.kind = kKindDashes;

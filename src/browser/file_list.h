@@ -69,7 +69,7 @@ bool IsDirectoryEntry(const FileEntry& entry);
 PString<kNameWidth> EntryPath(const FileEntry& entry);
 
 // The marker entry of a cut list: blank name, dashes, and "... N more not listed" as its title.
-FileEntry CutListMarker(uint16_t dropped);
+FileEntry CutListMarker(uint32_t dropped);
 
 // Builds the whole list from `currentDirectory` and the drives, then paints the browser frame.
 void BuildList();

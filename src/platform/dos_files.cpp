@@ -55,9 +55,10 @@ uint16_t FileOpenExtended(const char* path, uint16_t mode, uint16_t attributes, 
   return r.cx;
 }
 
-void FileSeek(uint16_t handle, uint8_t method, int32_t offset) {
-  uint32_t ignored = 0;
-  Seek(handle, method, offset, ignored);
+uint32_t FileSeek(uint16_t handle, uint8_t method, int32_t offset) {
+  uint32_t position = 0;
+  Seek(handle, method, offset, position);
+  return position;
 }
 
 uint32_t FileSizeOf(uint16_t handle) {

@@ -12,6 +12,12 @@ namespace zentil {
 // timer interrupt then fires every `divisor` input clocks (0 stands for 65,536).
 void SetTimerDivisor(uint16_t divisor);
 
+// Channel 0's count now: the counter latch command (00h to port 43h), then the low and the high
+// byte from port 40h. The count runs down by one every input clock (1,193,182 a second) and starts
+// again at the divisor, so the clocks between two readings a and b, less than one period apart,
+// are the 16-bit difference a - b.
+uint16_t ReadTimerCount();
+
 // The non-specific end-of-interrupt command (20h to port 20h): the interrupt controller takes the
 // level being served out of service, so that the next request on it can be delivered.
 void EndOfInterrupt();

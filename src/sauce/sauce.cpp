@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kOpenReadOnly = 0;
 constexpr uint8_t kSeekFromStart = 0;
+constexpr uint8_t kSeekFromEnd = 2;
 constexpr std::array<uint8_t, 5> kSauceId{'S', 'A', 'U', 'C', 'E'};
 
 // Distances of the fields from the start of the record.
@@ -176,6 +177,24 @@ std::optional<SauceRecord> ReadSauceRecord(const char* path) {
   if (!file.handle())
     return std::nullopt;
   return ReadSauceRecordFrom(*file.handle());
+}
+
+std::optional<SauceRecord> ReadSauceRecordAtEnd(const char* path) {
+  const ReadOnlyFile file(path);
+  if (!file.handle())
+    return std::nullopt;
+  const uint32_t position =
+      FileSeek(*file.handle(), kSeekFromEnd, -static_cast<int32_t>(kSauceRecordSize));
+  // A file shorter than the record leaves the position wrapped round past 4 GB - 129, the
+  // highest a record can start at. It is not read at all: a host file that reports no size (as
+  // those of /proc do) may be one whose read waits.
+  if (dosError != 0 || position > 0xFFFFFFFFu - kSauceRecordSize)
+    return std::nullopt;
+  std::array<uint8_t, kSauceRecordSize> bytes{};
+  FileRead(*file.handle(), static_cast<uint16_t>(bytes.size()), bytes.data());
+  if (dosError != 0 || bytesRead != bytes.size())
+    return std::nullopt;
+  return ParseSauceRecord(bytes);
 }
 
 std::vector<SauceCommentLine> ReadSauceComments(const char* path, const SauceRecord& record,

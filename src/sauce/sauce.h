@@ -78,6 +78,12 @@ std::vector<SauceCommentLine> FindSauceComments(std::span<const uint8_t> file,
 // that cannot be opened, is shorter than 128 bytes, or whose read fails has no record.
 std::optional<SauceRecord> ReadSauceRecord(const char* path);
 
+// The same record with fewer DOS calls, for a reader that meets many files in a row (the search):
+// one seek to 128 bytes before the end instead of taking the size first. A file shorter than 128
+// bytes has no record, as for ReadSauceRecord, and is not read: DOS's move before its start
+// wraps round to a position that no record can start at.
+std::optional<SauceRecord> ReadSauceRecordAtEnd(const char* path);
+
 // The same on a file that the caller has open: takes its size, seeks to 128 bytes before its end
 // and reads the record. The caller closes the file; its position afterwards is not defined.
 std::optional<SauceRecord> ReadSauceRecordFrom(uint16_t handle);

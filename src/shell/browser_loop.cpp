@@ -1,9 +1,13 @@
 #include "shell/browser_loop.h"
 
 #include "browser/display.h"
+#include "browser/find_field.h"
+#include "browser/search.h"
+#include "platform/dos_files.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/text_rows.h"
+#include "platform/timer.h"
 #include "platform/vga.h"
 #include "screens/info_screens.h"
 #include "screens/setup_screen.h"
@@ -11,12 +15,15 @@
 #include "state/settings.h"
 #include "state/start_entry.h"
 #include "viewer/dispatch.h"
+#include "viewer/view_file.h"
 
 namespace zentil {
 
 namespace {
 
 constexpr uint8_t kPageRows = 9;  // PgUp and PgDn move by 9 entries, not by a window height
+constexpr uint8_t kKeyEscape = 0x1B;
+constexpr uint8_t kKeyFind = 0x06;  // Ctrl+F: the BIOS gives character 06h, scan code 21h
 
 void DiscardTypedAheadKeys() {
   while (ReadKeyCode() != 0) {
@@ -80,8 +87,113 @@ void OpenStartEntry() {
   currentDirectory = GetCurrentDirectory();
 }
 
+// Ctrl+F: the field, then the walk from the current folder.
+void Find() {
+  PString<kSearchTextLimit> text = FileSearch.lastText;
+  if (EditFindText(text))
+    StartSearch(text.View());
+}
+
+// The path of a result, as a line about it names it.
+std::string ResultPath(const SearchResult& result) {
+  std::string path = result.folder;
+  if (path.empty() || path.back() != '\\')
+    path += '\\';
+  return path.append(EntryPath(result.entry).View());
+}
+
+// Enter in the results. A file is shown from its own folder or pack, DOS back in the folder the
+// search began in afterwards, so that the results and their cursor are as they were.
+void OpenSearchResult() {
+  const SearchResult* listed = ListedResult(FileList.cursor);
+  if (listed == nullptr) {
+    if (EntryActionFor(EntryUnderCursor()) == EntryAction::kChangeDirectory)
+      LeaveSearch();  // ".."
+    return;
+  }
+  // A copy: entering a pack ends the search and its results.
+  const SearchResult result = *listed;
+  if (IsDirectoryEntry(result.entry)) {
+    if (!EnterResultPack(result))
+      ShowFailureLine(OpenFailureLine(ResultPath(result), dosError));
+  } else {
+    ChangeDirectory(ShortString(result.folder));
+    if (dosError != 0) {
+      // The folder has gone since the walk: nothing else of the same name is shown instead.
+      ShowFailureLine(OpenFailureLine(ResultPath(result), dosError));
+    } else {
+      DispatchFile(result.entry.name);
+      ChangeDirectory(FileSearch.startFolder);
+    }
+  }
+  PaintFrame();
+  currentDirectory = GetCurrentDirectory();
+}
+
+// F7 in the results: the record is read in the result's folder.
+void ShowSearchResultInformation() {
+  const SearchResult* listed = ListedResult(FileList.cursor);
+  if (listed == nullptr) {
+    ShowSauceInformation(EntryUnderCursor());  // "..", the marker: nothing is opened
+    return;
+  }
+  const SearchResult result = *listed;
+  ChangeDirectory(ShortString(result.folder));
+  if (dosError != 0) {
+    ShowFailureLine(OpenFailureLine(ResultPath(result), dosError));
+    PaintFrame();
+    return;
+  }
+  ShowSauceInformation(result.entry);
+  ChangeDirectory(FileSearch.startFolder);
+}
+
+// While the walk runs, the list can be looked through and Esc ends the walk; every other key is
+// thrown away, as a key that means nothing is.
+void ActWhileWalking(BrowserCommand command, uint8_t code) {
+  switch (command) {
+    case BrowserCommand::kCursorUp:
+    case BrowserCommand::kCursorDown:
+    case BrowserCommand::kPageUp:
+    case BrowserCommand::kPageDown:
+    case BrowserCommand::kHome:
+    case BrowserCommand::kEnd:
+      FileList.cursor = MovedCursor(command, FileList.cursor, FileList.count);
+      return;
+    default:
+      break;
+  }
+  if (code == kKeyEscape)
+    StopSearch();
+  else
+    DiscardTypedAheadKeys();
+}
+
+// The keys that mean something else in the results than in a folder. Returns whether the key
+// was taken.
+bool ActOnResults(BrowserCommand command, uint8_t code) {
+  if (code == kKeyEscape) {
+    LeaveSearch();
+    return true;
+  }
+  switch (command) {
+    case BrowserCommand::kOpenEntry:
+      OpenSearchResult();
+      return true;
+    case BrowserCommand::kSauceInformation:
+      ShowSearchResultInformation();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Act(uint8_t code) {
   const BrowserCommand command = BrowserCommandFor(code);
+  if (SearchWalking())
+    return ActWhileWalking(command, code);
+  if (SearchActive() && ActOnResults(command, code))
+    return;
   switch (command) {
     case BrowserCommand::kOpenEntry:
       OpenSelectedEntry();
@@ -94,6 +206,9 @@ void Act(uint8_t code) {
       break;
     case BrowserCommand::kSetup:
       ShowSetupScreen();
+      break;
+    case BrowserCommand::kFind:
+      Find();
       break;
     case BrowserCommand::kCursorUp:
     case BrowserCommand::kCursorDown:
@@ -138,6 +253,8 @@ BrowserCommand BrowserCommandFor(uint8_t code) {
       return BrowserCommand::kHome;
     case 0x4F:
       return BrowserCommand::kEnd;
+    case kKeyFind:
+      return BrowserCommand::kFind;
     default:
       break;
   }
@@ -202,6 +319,9 @@ void BrowserPass() {
 }
 
 void BrowserPassAfterRetrace() {
+  // The walk's share of the frame is counted from here, right after the retrace.
+  const bool walking = SearchWalking();
+  const uint16_t passStart = walking ? ReadTimerCount() : 0;
   DrawStatusLine();
   DrawListWindow();
   Act(ReadKeyCode());
@@ -209,8 +329,13 @@ void BrowserPassAfterRetrace() {
   const ListPosition p = KeepListPositionInRange({FileList.cursor, FileList.top}, FileList.count);
   FileList.cursor = p.cursor;
   FileList.top = p.top;
-  if (Settings.browserState == 2)
-    ScanStep();
+  if (Settings.browserState == 2) {
+    // A search that began in this pass has the rest of it from now on.
+    if (SearchActive())
+      SearchStep(walking ? passStart : ReadTimerCount());
+    else
+      ScanStep();
+  }
 }
 
 void RunBrowser() {
@@ -222,11 +347,17 @@ void RunBrowser() {
   FileList.cursor = 0;
   FileList.top = 0;
   FileList.count = 0;
+  ResetSearch();
   HideCursor();
   do {
     BrowserPass();
     if (startEntry.length > 0 && FileList.count > 0)
       OpenStartEntry();
+    if (startSearch.length > 0 && FileList.count > 0) {
+      const PString<30> text = startSearch;
+      startSearch = PString<30>{};
+      StartSearch(text.View());
+    }
   } while (Settings.quitRequested == 0);
 }
 

@@ -24,6 +24,7 @@ enum class BrowserCommand : uint8_t {
   kPageDown,          // PgDn, "Q"
   kHome,              // Home, "G"
   kEnd,               // End, "O"
+  kFind,              // Ctrl+F (character 06h): the search field
   kSetting,           // a key of the settings table, Esc included
   kDiscard,           // no key, or one that means nothing here: throw away the typed-ahead keys
 };

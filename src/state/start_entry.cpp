@@ -3,5 +3,6 @@
 namespace zentil {
 
 PString<13> startEntry;
+PString<30> startSearch;
 
 }  // namespace zentil

@@ -298,6 +298,43 @@ TEST(HeadlessCommand, APathNamingAFileOpensItInTheViewer) {
   EXPECT_NE(shownInBrowser.find("OTHER.ANS"), std::string::npos) << shownInBrowser;
 }
 
+// `zentil-headless --find TEXT PATH`: the browser starts with the results of that search, and
+// Esc leads from them to the folder itself.
+TEST(HeadlessCommand, FindStartsWithTheResultsOfTheSearch) {
+  std::string pattern = (fs::temp_directory_path() / "zfXXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  fs::create_directories(dir / "GROUP");
+  std::ofstream(dir / "GROUP" / "The Acid Trip.ans") << "found by its long name\r\n";
+  std::ofstream(dir / "OTHER.ANS") << "not found\r\n";
+  const std::string results = (dir / "results.txt").string();
+  const std::string folder = (dir / "folder.txt").string();
+  std::string arguments = "--find 'ACID' '";
+  arguments.append(dir.string())
+      .append("' --keys 'wait 150; screen ")
+      .append(results)
+      .append("; key Esc; wait 20; screen ")
+      .append(folder)
+      .append("; close'");
+  const Outcome outcome = Command(arguments);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string shownResults = read(results);
+  const std::string shownFolder = read(folder);
+  fs::remove_all(dir);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_NE(shownResults.find("Search: ACID (1 found)"), std::string::npos) << shownResults;
+  EXPECT_NE(shownResults.find("THEACI~1.ANS"), std::string::npos) << shownResults;
+  EXPECT_EQ(shownResults.find("OTHER.ANS"), std::string::npos) << shownResults;
+  EXPECT_EQ(shownFolder.find("Search:"), std::string::npos) << shownFolder;
+  EXPECT_NE(shownFolder.find("OTHER.ANS"), std::string::npos) << shownFolder;
+  EXPECT_NE(shownFolder.find("GROUP"), std::string::npos) << shownFolder;
+}
+
 // The window front end answers its command line before it opens a window, so none of these needs
 // a display (and none may open one: DISPLAY is taken away).
 TEST(WindowCommand, AnswersTheCommandLineBeforeOpeningAWindow) {
@@ -317,6 +354,8 @@ TEST(WindowCommand, AnswersTheCommandLineBeforeOpeningAWindow) {
       {"/a /b", 2, "zentil: The following argument was not expected: /b"},
       {"--dir /a /b", 2, "PATH or with --dir, not both"},
       {"/dev/null", 2, "zentil: cannot open /dev/null: neither a folder nor a regular file"},
+      {"--find acid " + file, 2, "--find searches a folder, not a file"},
+      {"--find ''", 2, "zentil: --find: needs a text of 1 to 30 characters"},
       // A good command line goes on to the window, which there is no display for.
       {file, 1, "zentil: cannot open a window: "},
   };

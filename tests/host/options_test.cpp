@@ -115,6 +115,16 @@ TEST(CommandLine, GoodAndBadArgumentsAsExitCodes) {
       {kHeadless, {"--script="}, kExitUsage, "--script"},
       {kWindow, {"--keys", "key Esc"}, kExitUsage, "--keys"},
       {kWindow, {"--max-frames", "3"}, kExitUsage, "--max-frames"},
+      {kBoth, {"--find", "acid", "/art"}, kRuns, ""},
+      {kWindow, {"--help"}, 0, "--find TEXT"},
+      {kHeadless, {"--help"}, 0, "key Ctrl+F"},
+      {kBoth, {"--find"}, kExitUsage, "--find"},
+      {kBoth, {"--find", ""}, kExitUsage, "needs a text of 1 to 30 characters, not all blanks"},
+      {kBoth, {"--find", "   "}, kExitUsage, "not all blanks"},
+      {kBoth, {"--find", "0123456789012345678901234567890"}, kExitUsage, "1 to 30 characters"},
+      {kBoth, {"--find", "\xE2\x82\xAC"}, kExitUsage, "the character U+20AC"},
+      {kBoth, {"--find", "tab\there"}, kExitUsage, "the character U+0009"},
+      {kBoth, {"--find", "\xC3"}, kExitUsage, "needs a text in UTF-8"},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::string, std::string>> results;  // {error, output}
@@ -146,6 +156,39 @@ TEST(WindowCommandLine, TakesThePresenterAsGivenForTheWindowToJudge) {
   EXPECT_EQ(Window({"--presenter", "soft"}).options.presenter, "soft");
   EXPECT_NE(Window({"--presenter"}).error, "");
   EXPECT_NE(Headless({"--presenter", "cpu"}).error, "");
+}
+
+// --find takes its text as the search field would hold it: UTF-8 on the command line, code page
+// 437 for the program.
+TEST(CommandLine, TheSearchTextInCodePage437) {
+  struct Case {
+    std::string_view argument;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {"acid", "acid"},
+      {"\xC3\xA9"
+       "cole",
+       "\x82"
+       "cole"},  // é
+      {"\xC3\x89T\xC3\x89",
+       "\x90"
+       "T\x90"},                                                             // ÉTÉ
+      {"\xCE\xA3 \xE2\x96\x91", "\xE4 \xB0"},                                // Σ, a shade block
+      {"012345678901234567890123456789", "012345678901234567890123456789"},  // 30
+      {" x ", " x "},
+  };
+  for (const Case& c : cases) {
+    std::string cp437;
+    EXPECT_EQ(SearchTextFromArgument(c.argument, cp437), "") << c.argument;
+    EXPECT_EQ(cp437, c.cp437) << c.argument;
+    const auto parsed = Headless({"--find", c.argument});
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.run.startSearch, c.cp437);
+  }
+  std::string untouched = "before";
+  EXPECT_NE(SearchTextFromArgument("\x7F", untouched), "");
+  EXPECT_EQ(untouched, "before");
 }
 
 class StartPath : public ::testing::Test {
@@ -220,6 +263,20 @@ TEST_F(StartPath, AFileInAFolderTooDeepForDosIsRefused) {
   near.startDirectory = (fits / "B.ANS").string();
   EXPECT_EQ(ResolveStartPath(near), "");
   EXPECT_EQ(near.startEntry, "B.ANS");
+}
+
+TEST_F(StartPath, ASearchStartsInAFolderOnly) {
+  RunOptions folder;
+  folder.startDirectory = dir_.string();
+  folder.startSearch = "acid";
+  EXPECT_EQ(ResolveStartPath(folder), "");
+  EXPECT_EQ(folder.startEntry, "");
+  RunOptions file;
+  file.startDirectory = Write("ART.ANS");
+  file.startSearch = "acid";
+  EXPECT_EQ(ResolveStartPath(file),
+            "cannot search " + file.startDirectory + ": --find searches a folder, not a file");
+  EXPECT_EQ(file.startEntry, "");
 }
 
 TEST_F(StartPath, WhatCannotBeReadIsRefusedWithItsReason) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/keyboard_script.h"
+
 namespace zentil::host {
 namespace {
 
@@ -96,6 +98,37 @@ TEST(KeyNames, AnArgumentIsACharacterOrAName) {
   EXPECT_EQ(KeyForArgument("Esc"), (KeyStroke{PcKey::kEsc, false}));
   EXPECT_EQ(KeyForArgument("?"), (KeyStroke{PcKey::kSlash, true}));
   EXPECT_EQ(KeyForArgument("xy"), std::nullopt);
+}
+
+TEST(KeyNames, AChordIsModifiersAndAKey) {
+  auto chord = [](PcKey key, bool shift, bool ctrl, bool alt) {
+    return std::optional<KeyStroke>(KeyStroke{key, shift, ctrl, alt});
+  };
+  struct Case {
+    const char* argument;
+    std::optional<KeyStroke> stroke;
+  };
+  const Case cases[] = {
+      {"Ctrl+F", chord(PcKey::kF, false, true, false)},
+      {"ctrl+f", chord(PcKey::kF, false, true, false)},  // a letter is its key, unshifted
+      {"Alt+X", chord(PcKey::kX, false, false, true)},
+      {"Shift+Tab", chord(PcKey::kTab, true, false, false)},
+      {"Shift+a", chord(PcKey::kA, true, false, false)},
+      {"Ctrl+Alt+Del", chord(PcKey::kDel, false, true, true)},
+      {"Alt+Ctrl+Shift+F1", chord(PcKey::kF1, true, true, true)},
+      {"Ctrl+?", chord(PcKey::kSlash, true, true, false)},  // "?" needs Shift
+      {"Shift+KP+", chord(PcKey::kKpPlus, true, false, false)},
+      {"Ctrl++", chord(PcKey::kEquals, true, true, false)},
+      {"KP+", chord(PcKey::kKpPlus, false, false, false)},  // a name, not a chord
+      {"Ctrl+", std::nullopt},
+      {"Ctrl", chord(PcKey::kLeftCtrl, false, false, false)},
+      {"Meta+F", std::nullopt},
+      {"Ctrl+Nothing", std::nullopt},
+      {"Ctrl+xy", std::nullopt},
+      {"+F", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyForArgument(c.argument), c.stroke) << c.argument;
 }
 
 ScriptCommand Wait(uint64_t n) {
@@ -233,12 +266,65 @@ TEST(ScriptSchedule, PutsEachCommandOnTheFrameTimeline) {
        {At(0, Act::kShot, "a.png"), At(2, Act::kScreen, "b.txt"), At(2, Act::kVram, "c.bin"),
         Down(2, PcKey::kEsc), Up(3, PcKey::kEsc), At(4, Act::kShot, "d.png")}},
       {"wait 5; close; wait 40; close", {At(5, Act::kClose), At(45, Act::kClose)}},
+      // Chords: the modifiers go down with the key, Ctrl, Alt, Shift in this order, and come up
+      // after it in the opposite order.
+      {"key Ctrl+F Esc",
+       {Down(0, PcKey::kLeftCtrl), Down(0, PcKey::kF), Up(1, PcKey::kF), Up(1, PcKey::kLeftCtrl),
+        Down(2, PcKey::kEsc), Up(3, PcKey::kEsc)}},
+      {"key Ctrl+Alt+Shift+Tab",
+       {Down(0, PcKey::kLeftCtrl), Down(0, PcKey::kLeftAlt), Down(0, PcKey::kLeftShift),
+        Down(0, PcKey::kTab), Up(1, PcKey::kTab), Up(1, PcKey::kLeftShift), Up(1, PcKey::kLeftAlt),
+        Up(1, PcKey::kLeftCtrl)}},
+      {"hold Alt+X 5",
+       {Down(0, PcKey::kLeftAlt), Down(0, PcKey::kX), Up(5, PcKey::kX), Up(5, PcKey::kLeftAlt)}},
   };
   for (const Case& c : cases) {
     const ParsedScript parsed = ParseScript(c.text);
     ASSERT_EQ(parsed.error, "") << c.text;
     EXPECT_EQ(ScheduleScript(parsed.commands), c.actions) << c.text;
   }
+}
+
+// The chords of a script reach the BIOS as the keystrokes a PC gives for them.
+class ScriptChords : public machine::testing::KeyboardMachine {
+ protected:
+  // Plays `script` into the keyboard, a frame (about 14 ms) at a time, and returns every
+  // keystroke the BIOS buffer then holds (AH scan code, AL character).
+  std::vector<uint16_t> Play(const char* script) {
+    const ParsedScript parsed = ParseScript(script);
+    EXPECT_EQ(parsed.error, "") << script;
+    const std::vector<ScriptAction> actions = ScheduleScript(parsed.commands);
+    uint64_t frame = 0;
+    for (const ScriptAction& a : actions) {
+      for (; frame < a.frame; ++frame)
+        RunFor(14);
+      if (a.kind == Act::kPress)
+        pc.keyboard().Press(a.key);
+      else if (a.kind == Act::kRelease)
+        pc.keyboard().Release(a.key);
+    }
+    RunFor(30);
+    std::vector<uint16_t> keys;
+    for (;;) {
+      machine::Regs peek;
+      peek.set_ah(0x11);
+      pc.Int(0x16, peek);
+      if (peek.zero)
+        break;
+      machine::Regs read;
+      read.set_ah(0x10);
+      pc.Int(0x16, read);
+      keys.push_back(read.ax);
+    }
+    return keys;
+  }
+};
+
+TEST_F(ScriptChords, ReachTheBiosAsThePcsKeystrokes) {
+  // Ctrl+F: character 06h with the F key's scan code; Alt+X: no character, scan code 2Dh;
+  // Shift+Tab: no character, scan code 0Fh (the back tab).
+  EXPECT_EQ(Play("key Ctrl+F Alt+X Shift+Tab f"),
+            (std::vector<uint16_t>{0x2106, 0x2D00, 0x0F00, 0x2166}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 # renderer (--presenter gpu) and drawn by the program itself (--presenter cpu, and what this
 # display without a GPU gets by default); drawn by the program, every pixel of the window, at one
 # and two times the monitor picture, is the pixel of the frame the headless front end captures.
-# F12 saves the frame shown as a PNG in the pictures folder, equal to the frame the headless
+# Ctrl+F reaches the BIOS as character 06h. F12 saves the frame shown as a PNG in the pictures folder, equal to the frame the headless
 # front end takes of the same screen, and never reaches the PC; an unwritable pictures folder
 # costs one line on standard error.
 #
@@ -131,7 +131,7 @@ wait_for 30 shows_a_frame || fail "the window never showed a frame"
 
 # Without a window manager nobody gives the window the keyboard; do it by hand.
 xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
-xdotool key --delay 120 b a shift+a Up || fail "xdotool could not type"
+xdotool key --delay 120 b a shift+a Up ctrl+f || fail "xdotool could not type"
 
 reported() { grep -Eq "$1" "$work/$out"; }
 out=zentil.out
@@ -144,6 +144,8 @@ wait_for 30 reported_while_running "^Key 3062h 'b'$" || fail "the key b did not 
 wait_for 10 reported_while_running "^Key 1E61h 'a'$" || fail "the key a did not reach the BIOS buffer"
 wait_for 10 reported_while_running "^Key 1E41h 'A'$" || fail "Shift+A did not reach the BIOS buffer"
 wait_for 10 reported_while_running "^Key 48(00|E0)h$" || fail "the grey Up key did not reach the BIOS buffer"
+# Ctrl+F, which opens the browser's search field: character 06h with the F key's scan code.
+wait_for 10 reported_while_running "^Key 2106h$" || fail "Ctrl+F did not reach the BIOS buffer"
 
 # Alt+Enter switches full screen on and off and is not a key for the PC. (Without a window
 # manager the switch itself cannot be seen here; that its Enter stays out can.) Nor is F12, which

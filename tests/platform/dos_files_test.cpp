@@ -57,21 +57,22 @@ TEST_F(DosFilesUnit, ReadRecordsBytesReadAndFailure) {
 TEST_F(DosFilesUnit, SizeOfKeepsThePosition) {
   uint16_t handle = 0;
   FileOpen("DATA.BIN", 0, handle);
-  FileSeek(handle, 0, 10);
+  EXPECT_EQ(FileSeek(handle, 0, 10), 10u);
   EXPECT_EQ(FileSizeOf(handle), 100u);
   EXPECT_EQ(dosError, 0);
   uint8_t next = 0xFF;
   FileRead(handle, 1, &next);
   EXPECT_EQ(next, 10);
 
-  FileSeek(handle, 2, -128);  // before the start of a short file: DOS allows it
+  // Before the start of a short file: DOS allows it, and the position wraps round.
+  EXPECT_EQ(FileSeek(handle, 2, -128), 0xFFFFFFE4u);
   EXPECT_EQ(dosError, 0);
   FileRead(handle, 1, &next);
   EXPECT_EQ(bytesRead, 0);
 
   FileSizeOf(0x77);
   EXPECT_EQ(dosError, 6);
-  FileSeek(0x77, 0, 0);
+  EXPECT_EQ(FileSeek(0x77, 0, 0), 0u);
   EXPECT_EQ(dosError, 6);
 }
 

@@ -305,6 +305,11 @@ TEST_F(SauceReaders, ReadTheRecordThroughDos) {
     ASSERT_TRUE(r.has_value()) << path;
     EXPECT_EQ(r->Title.View(), FindSauceRecord(file)->Title.View());
     EXPECT_EQ(r->Comments, 2);
+    // The reader with one seek from the end finds the same record.
+    const auto atEnd = ReadSauceRecordAtEnd(path);
+    ASSERT_TRUE(atEnd.has_value()) << path;
+    EXPECT_EQ(atEnd->Title.View(), r->Title.View());
+    EXPECT_EQ(atEnd->Comments, 2);
   }
 }
 
@@ -322,7 +327,11 @@ TEST_F(SauceReaders, HaveNoRecordForFilesTheyCannotUse) {
   for (const char* path : {"LOWER.ANS", "SHORT.ANS", "EMPTY.ANS", "HUNDRED.ANS", "MISSING.ANS",
                            "NODIR\\ART.ANS", "DIR.ANS", ""}) {
     EXPECT_FALSE(ReadSauceRecord(path).has_value()) << path;
+    EXPECT_FALSE(ReadSauceRecordAtEnd(path).has_value()) << path;
   }
+  // A file of exactly 128 bytes is its record.
+  folder.Write("EXACT.ANS", Record({}));
+  EXPECT_TRUE(ReadSauceRecordAtEnd("EXACT.ANS").has_value());
 }
 
 TEST_F(SauceReaders, FileListTakesTitleAndAuthorOrKeepsWhatItHad) {

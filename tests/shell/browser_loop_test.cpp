@@ -39,6 +39,7 @@ TEST(BrowserCommandFor, EachCodeStandsForItsKeyAndTheCharacterWithTheSameCode) {
       {0x00, C::kDiscard},   {'h', C::kDiscard},   {'d', C::kDiscard},
       {'a', C::kDiscard},    {0x20, C::kDiscard},  {0xFF, C::kDiscard},
       {0x0A, C::kDiscard},   {0x1C, C::kDiscard},  {0x4B, C::kDiscard},  // Left: unassigned
+      {0x06, C::kFind},  // Ctrl+F; no key of the browser had this code before
   };
   for (const auto& [code, command] : cases)
     EXPECT_EQ(BrowserCommandFor(code), command) << "code " << int{code};

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const int exitCode =
         zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), host,
                                  parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-                                 parsed.options.run.startEntry);
+                                 parsed.options.run.startEntry, parsed.options.run.startSearch);
     host.ReportUnfinished();
     return exitCode;
   } catch (const std::exception& e) {

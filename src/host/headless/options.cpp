@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
+#include "machine/cp437.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/drives.h"
 #include "zentil_version.h"
@@ -44,6 +46,48 @@ CLI::Validator NumberFrom(uint64_t min, uint64_t max, std::string need) {
         return {};
       },
       "");
+}
+
+// The longest text the search field holds.
+constexpr size_t kSearchTextLimit = 30;
+
+// Decodes one UTF-8 character from the front of `text`; nothing for a malformed sequence.
+std::optional<char32_t> TakeUtf8(std::string_view& text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  size_t length = 1;
+  char32_t c = lead;
+  if (lead >= 0xF0 && lead < 0xF8) {
+    length = 4;
+    c = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0x80) {
+    return std::nullopt;
+  }
+  if (text.size() < length)
+    return std::nullopt;
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80)
+      return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  text.remove_prefix(length);
+  return c;
+}
+
+// The code page 437 character the search field would hold for `c`: the printable ones, 20h to
+// FFh without DEL.
+std::optional<char> SearchCharacterOf(char32_t c) {
+  for (unsigned code = 0x20; code <= 0xFF; ++code) {
+    if (code != 0x7F && machine::Cp437ToUnicode(static_cast<uint8_t>(code)) == c)
+      return static_cast<char>(code);
+  }
+  return std::nullopt;
 }
 
 // Help texts keep the option names and values in one column the width of a terminal.
@@ -103,6 +147,44 @@ void AddRunOptions(CLI::App& app, RunOptions& run) {
                  "extended memory for the XMS driver, 0 to 65535 KB (0: no driver; default 65535)")
       ->type_name("KB")
       ->check(NumberFrom(0, kMaxXmsKb, "needs a number of KB from 0 to 65535"));
+  app.add_option("--find", run.startSearch,
+                 "start with the results of a search for TEXT (up to 30 characters) in the "
+                 "names and SAUCE titles, authors and groups below the start folder")
+      ->type_name("TEXT")
+      ->transform(CLI::Validator(
+          [](std::string& text) -> std::string {
+            std::string cp437;
+            std::string error = SearchTextFromArgument(text, cp437);
+            if (error.empty())
+              text = cp437;
+            return error;
+          },
+          ""));
+}
+
+std::string SearchTextFromArgument(std::string_view text, std::string& cp437) {
+  std::string converted;
+  while (!text.empty()) {
+    const std::optional<char32_t> c = TakeUtf8(text);
+    if (!c)
+      return "needs a text in UTF-8";
+    const std::optional<char> code = SearchCharacterOf(*c);
+    if (!code) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(*c));
+      std::string error = "cannot search for the character U+";
+      return error.append(hex).append(
+          ", which code page 437 lacks or the search field does "
+          "not take");
+    }
+    converted += *code;
+  }
+  if (converted.find_first_not_of(' ') == std::string::npos ||
+      converted.size() > kSearchTextLimit) {
+    return "needs a text of 1 to 30 characters, not all blanks";
+  }
+  cp437 = std::move(converted);
+  return {};
 }
 
 void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::string& error,
@@ -148,6 +230,8 @@ ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> 
                   "RCtrl\n"
                   "  Alt RAlt CapsLock ScrollLock, or one printable character (shifted ones press "
                   "Shift).\n"
+                  "Chords: Ctrl+, Alt+ and Shift+ before a key hold those around it (key Ctrl+F,\n"
+                  "  key Alt+X, key Shift+Tab, hold Ctrl+Down 30).\n"
                   "The exit code is the program's; 124 when the frame limit is reached, 2 for a "
                   "wrong\n"
                   "command line or script, 1 when a capture cannot be written.");
@@ -229,6 +313,8 @@ std::string ResolveStartPath(RunOptions& options) {
   }
   if (!S_ISREG(st.st_mode))
     return "cannot open " + given + ": neither a folder nor a regular file";
+  if (!options.startSearch.empty())
+    return "cannot search " + given + ": --find searches a folder, not a file";
   // Opened without blocking and closed again at once, only to learn that it can be read.
   const int fd = ::open(given.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)

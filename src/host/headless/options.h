@@ -55,6 +55,7 @@ struct ParsedArgs {
 //   [PATH]           a folder to start in, or a file to open there (default: the current folder)
 //   --dir DIR        the same as PATH
 //   --xms KB         extended memory for the XMS driver, 0 to 65535 (0: no driver)
+//   --find TEXT      start with the results of a search for TEXT in the start folder
 //   --keys SCRIPT    key script given inline (headless)
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
@@ -67,15 +68,21 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
 // For every front end's command line: the program name, what it does, --help and --version, and
 // the footer (keys, environment, exit codes) that --help shows after the options.
 void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer);
-// The options of RunOptions: PATH, --dir and --xms.
+// The options of RunOptions: PATH, --dir, --xms and --find.
 void AddRunOptions(CLI::App& app, RunOptions& run);
+
+// The text of --find (UTF-8, as the command line gives it) in code page 437, as the search field
+// would hold it when typed: 1 to 30 characters the field takes, not all blanks. Returns an error
+// text, or empty with `cp437` set.
+std::string SearchTextFromArgument(std::string_view text, std::string& cp437);
 // Reads `args` with `app`; fills `error` or `output` as described at ParsedArgs.
 void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::string& error,
                std::string& output);
 
 // Checks what PATH or --dir named, before any machine starts. A folder is taken as it is; a file
-// becomes its folder as `startDirectory` and its DOS name in that folder as `startEntry`. Returns
-// an error text (the path and the reason), or empty.
+// becomes its folder as `startDirectory` and its DOS name in that folder as `startEntry`, except
+// with --find, which searches folders only. Returns an error text (the path and the reason), or
+// empty.
 std::string ResolveStartPath(RunOptions& options);
 
 }  // namespace zentil::host

@@ -31,7 +31,7 @@ machine::MachineConfig MakeMachineConfig(const RunOptions& options) {
 }
 
 int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
-               std::string_view startEntry) {
+               std::string_view startEntry, std::string_view startSearch) {
   machine::Machine pc(config, host);
   AttachMachine(&pc);
   // Detach on every way out, so no platform unit keeps a machine that is gone.
@@ -41,6 +41,7 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
   try {
     // Every run starts with it set, so that no earlier run's file is opened again.
     zentil::startEntry = PString<13>(startEntry);
+    zentil::startSearch = PString<30>(startSearch);
     ShowStartPrompt(pc, config.commandLine);
     entry();
     return 0;
@@ -52,7 +53,8 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
 }
 
 int RunProgram(const RunOptions& options, machine::Host& host) {
-  return RunProgram(MakeMachineConfig(options), host, &ProgramMain, options.startEntry);
+  return RunProgram(MakeMachineConfig(options), host, &ProgramMain, options.startEntry,
+                    options.startSearch);
 }
 
 }  // namespace zentil::host

@@ -21,6 +21,7 @@ struct RunOptions {
   std::string startDirectory;  // empty: the current directory
   uint32_t xmsKb = 65535;      // 0: no XMS driver
   std::string startEntry;      // DOS name of a file in it to open at once; empty: none
+  std::string startSearch;     // text to search for at once, code page 437; empty: none
 };
 
 // The machine a run uses: the start directory made absolute, C: on the host's root, and the
@@ -32,9 +33,10 @@ using ProgramEntry = void (*)();
 // Builds the machine, attaches it for the platform units, runs `entry` and detaches again.
 // Returns the program's exit code: the one given to the DOS terminate service, 0 when the program
 // returns by itself (as a DOS program's return ends it with code 0), or a HostStop's code.
-// `startEntry` is the file the browser opens at once (see state/start_entry.h).
+// `startEntry` is the file the browser opens at once, `startSearch` the text it searches for at
+// once (see state/start_entry.h).
 int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
-               std::string_view startEntry = {});
+               std::string_view startEntry = {}, std::string_view startSearch = {});
 
 // The same with the program itself.
 int RunProgram(const RunOptions& options, machine::Host& host);

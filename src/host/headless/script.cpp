@@ -261,7 +261,38 @@ std::optional<KeyStroke> KeyForArgument(std::string_view argument) {
     return KeyForCharacter(argument[0]);
   if (const std::optional<PcKey> key = KeyForName(argument))
     return KeyStroke{*key, false};
-  return std::nullopt;
+  // A chord: modifiers, each with its "+", then a key. "KP+" and "+" are keys, so a modifier is
+  // taken only while something follows its "+".
+  KeyStroke chord;
+  bool modified = false;
+  for (;;) {
+    const size_t plus = argument.find('+');
+    if (plus == std::string_view::npos || plus + 1 >= argument.size())
+      break;
+    const std::string_view modifier = argument.substr(0, plus);
+    if (EqualsIgnoringCase(modifier, "Ctrl"))
+      chord.ctrl = true;
+    else if (EqualsIgnoringCase(modifier, "Alt"))
+      chord.alt = true;
+    else if (EqualsIgnoringCase(modifier, "Shift"))
+      chord.shift = true;
+    else
+      break;
+    modified = true;
+    argument.remove_prefix(plus + 1);
+  }
+  if (!modified)
+    return std::nullopt;
+  std::optional<KeyStroke> key;
+  if (argument.size() == 1 && std::isalpha(static_cast<unsigned char>(argument[0])))
+    key = KeyForCharacter(static_cast<char>(std::tolower(static_cast<unsigned char>(argument[0]))));
+  else
+    key = KeyForArgument(argument);
+  if (!key || key->ctrl || key->alt)
+    return std::nullopt;
+  chord.key = key->key;
+  chord.shift = chord.shift || key->shift;
+  return chord;
 }
 
 ParsedScript ParseScript(std::string_view text) {
@@ -315,14 +346,21 @@ std::vector<ScriptAction> ScheduleScript(const std::vector<ScriptCommand>& comma
                     const std::string& path = {}) {
     actions.push_back(ScriptAction{frame, kind, key, path});
   };
-  // A stroke down at `t`, up `frames` later, with Shift pressed first and released last.
+  // A stroke down at `t`, up `frames` later, with its modifiers pressed first (Ctrl, Alt, Shift)
+  // and released last, in the opposite order.
   auto stroke = [&](const KeyStroke& k, uint64_t frames) {
-    if (k.shift)
-      action(t, ScriptAction::Kind::kPress, PcKey::kLeftShift);
+    const std::array<std::pair<bool, PcKey>, 3> modifiers{
+        {{k.ctrl, PcKey::kLeftCtrl}, {k.alt, PcKey::kLeftAlt}, {k.shift, PcKey::kLeftShift}}};
+    for (const auto& [held, key] : modifiers) {
+      if (held)
+        action(t, ScriptAction::Kind::kPress, key);
+    }
     action(t, ScriptAction::Kind::kPress, k.key);
     action(t + frames, ScriptAction::Kind::kRelease, k.key);
-    if (k.shift)
-      action(t + frames, ScriptAction::Kind::kRelease, PcKey::kLeftShift);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+      if (it->first)
+        action(t + frames, ScriptAction::Kind::kRelease, it->second);
+    }
     t += frames + 1;
   };
   for (const ScriptCommand& c : commands) {

@@ -5,7 +5,9 @@
 // semicolon). Blank commands and lines starting with '#' are ignored.
 //
 //   wait N           let N frames pass
-//   key NAME...      press and release each key in turn, a frame apart
+//   key NAME...      press and release each key in turn, a frame apart; a chord of modifiers
+//                    and a key (Ctrl+F, Alt+X, Shift+Tab, Ctrl+Alt+Del) presses the modifiers,
+//                    then the key, and releases the key, then the modifiers
 //   hold NAME N      hold a key for N frames (the keyboard repeats it meanwhile)
 //   type TEXT        press and release each character of TEXT (the rest of the command)
 //   shot FILE.png    write the frame now shown as a PNG
@@ -25,10 +27,12 @@
 
 namespace zentil::host {
 
-// One key as a script types it: the key and whether Shift is held around it.
+// One key as a script types it: the key and the modifiers held around it.
 struct KeyStroke {
   machine::PcKey key = machine::PcKey::kNone;
   bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
   friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
 
@@ -39,7 +43,9 @@ std::optional<machine::PcKey> KeyForName(std::string_view name);
 // The key that types `c` on a US keyboard, with Shift where the character needs it.
 std::optional<KeyStroke> KeyForCharacter(char c);
 
-// A key argument of `key` or `hold`: a name, or else a single printable character.
+// A key argument of `key` or `hold`: a name, or else a single printable character, either after
+// any of the modifiers "Ctrl+", "Alt+" and "Shift+" (in any case and order). In a chord a letter
+// is its key without Shift ("Ctrl+F" and "Ctrl+f" alike); Shift+ adds it.
 std::optional<KeyStroke> KeyForArgument(std::string_view argument);
 
 struct ScriptCommand {

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     const int exitCode =
         zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), *host,
                                  parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-                                 parsed.options.run.startEntry);
+                                 parsed.options.run.startEntry, parsed.options.run.startSearch);
     host.reset();
     return exitCode;
   } catch (const std::exception& e) {

@@ -228,6 +228,8 @@ void Dos::Ioctl(Regs& r) {
 }
 
 void Dos::Multiplex(Regs& r) {
+  if (r.ah() == kHostNamesFunction)
+    return HostNames(r);
   int count = 0;
   int first = -1;
   for (int d = 0; d < 26; ++d) {

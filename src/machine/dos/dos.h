@@ -1,5 +1,6 @@
 // DOS over the host file system (INT 21h), with the CD-ROM extensions' and the network shells'
-// installation checks (INT 2Fh functions 11h and 15h, INT 2Ah).
+// installation checks (INT 2Fh functions 11h and 15h, INT 2Ah), and this DOS's own extension that
+// tells a program the host's long names (INT 2Fh function CEh, below).
 //
 // The file system is read only: every call that would write, create, rename or delete answers
 // "access denied" (5), and files are opened for reading only. Host pointers in the register
@@ -43,8 +44,31 @@ class Dos {
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
-  // INT 2Fh functions 11h and 15h (the CD-ROM redirector); other functions are left alone.
+  // INT 2Fh functions 11h and 15h (the CD-ROM redirector) and CEh (the host names); other
+  // functions are left alone.
   void Multiplex(Regs& regs);
+
+  // The host names extension, INT 2Fh with AH = CEh, as a resident program on a real DOS would
+  // offer it beside the short names that every DOS call uses:
+  //   AL = 00h  installation check: AL = FFh and BX = 5A4Eh ("ZN") when present.
+  //   AL = 01h  describe an entry: DS:DX the NUL-terminated DOS path of a file, folder or pack
+  //             (relative paths from the current directory, as for any call); ES:DI a record of
+  //             kEntryRecordSize bytes. On success, carry clear and the record holds:
+  //               byte 0      kind: 0 file, 1 folder, 2 pack, 3 anything else (a device, a link
+  //                           inside a pack)
+  //               byte 1      0
+  //               bytes 2-9   identity (little-endian): the same for every path that reaches the
+  //                           same host folder or pack file (through symbolic links, bind mounts),
+  //                           never 0; 0 for what lies inside a pack, which no path can reach
+  //                           twice
+  //               bytes 10-   the long name, code page 437, NUL-terminated, at most 255
+  //                           characters: the host's name, or the name a pack gives its member;
+  //                           empty for a drive's root
+  //             On failure, carry set and AX the error: 2 no such entry, 3 a folder on the way
+  //             is missing or cannot be read.
+  static constexpr uint8_t kHostNamesFunction = 0xCE;
+  static constexpr uint16_t kHostNamesSignature = 0x5A4E;
+  static constexpr size_t kEntryRecordSize = 266;
   // INT 2Ah function 00h: the network shells' installation check.
   void NetworkInterrupt(Regs& regs);
 
@@ -79,6 +103,10 @@ class Dos {
     std::vector<Found> results;
     uint64_t sequence = 0;
   };
+
+  // host_names.cpp
+  void HostNames(Regs& regs);
+  void DescribeEntry(Regs& regs);
 
   // dos.cpp
   void SelectDisk(Regs& regs);
