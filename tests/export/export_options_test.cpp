@@ -220,8 +220,9 @@ TEST(ExportOptions, TheManualPageNamesEveryOptionOfTheHelpAndNoOther) {
   std::string roff((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(roff.empty());
   // The page writes each hyphen as "\-" and changes fonts with "\fB" and the like.
-  for (size_t at; (at = roff.find("\\-")) != std::string::npos;)
-    roff.replace(at, 2, "-");
+  // (By regex_replace, not std::string::replace with a literal: GCC 12 at -O3 reports a false
+  // overlap, -Wrestrict, in the copy inlined from the latter.)
+  roff = std::regex_replace(roff, std::regex(R"(\\-)"), "-");
   roff = std::regex_replace(roff, std::regex(R"(\\f[RBIP])"), " ");
   const std::regex option("(^|[\\s,\\[])(--[a-z][a-z0-9-]*|-[a-z0-9])\\b");
   std::set<std::string> inHelp;
