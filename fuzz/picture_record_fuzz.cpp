@@ -40,9 +40,8 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
   BigEndian(out, static_cast<uint32_t>(data.size()));
   const std::string typed = std::string(type, 4) + data;
   out += typed;
-  BigEndian(out, static_cast<uint32_t>(
-                     crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                                           static_cast<uInt>(typed.size()))));
+  BigEndian(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                             static_cast<uInt>(typed.size()))));
 }
 
 }  // namespace
@@ -55,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     bytes = "\x89PNG\r\n\x1a\n";
     Chunk(bytes, "IHDR", std::string("\0\0\0\x10\0\0\0\x08\x04\x03\0\0\0", 13));
-    Chunk(bytes, "iTXt", std::string(zentil::host::kPieceRecordKeyword) + '\0' + '\0' + '\0' +
-                             '\0' + '\0' + rest);
+    Chunk(bytes, "iTXt",
+          std::string(zentil::host::kPieceRecordKeyword) + '\0' + '\0' + '\0' + '\0' + '\0' + rest);
     Chunk(bytes, "IDAT", "");
   } else {
     bytes = rest;
@@ -68,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t width = 0;
   uint32_t height = 0;
   std::string text;
-  if (!zentil::host::ReadPngHead(File(), zentil::host::kPieceRecordKeyword, &width, &height,
-                                 &text))
+  if (!zentil::host::ReadPngHead(File(), zentil::host::kPieceRecordKeyword, &width, &height, &text))
     return 0;
   if ((data[0] & 1) && (width != 16 || height != 8 || text != rest))
     std::abort();

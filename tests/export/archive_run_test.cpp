@@ -221,6 +221,43 @@ TEST(ExportManifest, AnUpdateOverUnchangedFilesWritesTheSameManifest) {
   EXPECT_EQ(after, before);
 }
 
+TEST(ExportManifest, ReportsLongerThanAPipeHoldsArriveWholeFromEveryWorker) {
+  // 255 comment lines of shade blocks: each report is some 50 KB of UTF-8, far more than a pipe
+  // passes in one piece, from three workers at once.
+  TempFolder folder;
+  std::string comments;
+  for (int line = 0; line < 255; ++line)
+    comments += std::string(64, static_cast<char>(0xB0 + line % 3));
+  for (int i = 0; i < 9; ++i) {
+    std::string file = "\x1b[3" + std::to_string(i % 8) + "mX\x1a" + "COMNT" + comments;
+    std::string record = "SAUCE00" + Padded("T" + std::to_string(i), 35) + std::string(40, ' ') +
+                         "19970101" + std::string(4, '\0') + "\x01\x01" + std::string(8, '\0') +
+                         "\xff" + '\0' + std::string(22, '\0');
+    folder.Write(test::NumberedName("art/C", i, ".ANS"), Bytes(file + record));
+  }
+  ExportOptions options;
+  options.paths = {(folder.path() / "art").string()};
+  options.output = (folder.path() / "out").string();
+  options.manifest = (folder.path() / "manifest.jsonl").string();
+  options.jobs = 3;
+  const Ran r = RunWith(options);
+  ASSERT_EQ(r.exitCode, 0) << r.messages;
+  const std::vector<json> lines = ManifestOf(folder.path() / "manifest.jsonl");
+  ASSERT_EQ(lines.size(), 9u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const json& sauce = lines[i].at("sauce");
+    EXPECT_EQ(sauce.at("title"), "T" + std::to_string(i));
+    ASSERT_EQ(sauce.at("comments").size(), 255u);
+    for (size_t line = 0; line < 255; ++line) {
+      // 0xB0, 0xB1, 0xB2: U+2591 to U+2593.
+      std::string shade;
+      for (int k = 0; k < 64; ++k)
+        shade += std::string("\xE2\x96") + static_cast<char>(0x91 + line % 3);
+      ASSERT_EQ(sauce.at("comments")[line], shade) << "line " << line;
+    }
+  }
+}
+
 // The time each picture and thumbnail below `out` was last written.
 std::map<std::string, fs::file_time_type> Times(const fs::path& out) {
   std::map<std::string, fs::file_time_type> times;

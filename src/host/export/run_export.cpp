@@ -149,10 +149,13 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>&
                   const OnDone& done) {
   void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) {
+  const auto inThisProcess = [&] {
     progress.Line("zentil-export: cannot start worker processes; exporting in one");
     for (const size_t i : order)
       done(i, ExportFile(SourceOf(jobs[i]), TargetOf(jobs[i]), settings));
+  };
+  if (shared == MAP_FAILED) {
+    inThisProcess();
     return;
   }
   auto* next = new (shared) std::atomic<size_t>(0);
@@ -195,6 +198,12 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>&
     } else {
       close(fds[0]);
     }
+  }
+
+  if (children.empty()) {
+    munmap(shared, sizeof(std::atomic<size_t>));
+    inThisProcess();
+    return;
   }
 
   std::vector<bool> reported(jobs.size(), false);
@@ -245,8 +254,6 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>&
     if (WIFSIGNALED(status))
       ending = "its worker process ended on signal " + std::to_string(WTERMSIG(status));
   }
-  if (children.empty())
-    ending = "no worker process could be started";
   // A file whose worker died before it reported is a failure, never a silent gap.
   for (const size_t i : order) {
     if (!reported[i]) {
