@@ -2,7 +2,9 @@
 // mode, and every dot of a scaled picture repeated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -164,6 +166,68 @@ TEST(Thumbnail, APieceShorterThanAScreenIsShownOnItsScreen) {
     for (int x = 0; x < t.thumbnail.width; ++x)
       ASSERT_EQ(t.thumbnail.At(x, y), y < 20 ? testing::Colour(14) : testing::Colour(0))
           << x << "," << y;
+  }
+}
+
+TEST(Thumbnail, IsTheAreaAverageOfThePicturesFirstScreen) {
+  // Shades of every colour on every background, so that each thumbnail dot blends several: the
+  // thumbnail, by whichever way it is summed, is the picture's first screen averaged.
+  std::vector<uint8_t> cells;
+  for (int i = 0; i < 80 * 30; ++i) {
+    const auto shade = static_cast<uint8_t>(0xB0 + i % 3);
+    cells.insert(cells.end(), {shade, static_cast<uint8_t>((i * 7 + i / 80) % 256)});
+  }
+  const struct {
+    uint8_t mode;
+    uint32_t width;
+  } cases[] = {{1, 160}, {1, 150}, {1, 640}, {1, 40}, {0, 320}, {3, 97}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", " + std::to_string(c.width) + " wide");
+    TempFolder folder;
+    folder.Write("SHADES.BIN", cells);
+    host::ExportSettings settings;
+    settings.textMode = c.mode;
+    settings.iceColour = 1;
+    settings.thumbnailWidth = c.width;
+    const fs::path picture = folder.path() / "SHADES.BIN.png";
+    const fs::path thumbnail = folder.path() / "thumbnail.png";
+    const host::ExportOutcome o = host::ExportFile(folder.path() / "SHADES.BIN", "SHADES.BIN",
+                                                   {picture, nullptr, thumbnail}, settings);
+    ASSERT_EQ(o.kind, host::ExportOutcome::Kind::kWritten) << o.reason;
+    machine::Frame whole;
+    machine::Frame small;
+    ASSERT_TRUE(host::ReadPng(picture.string(), &whole));
+    ASSERT_TRUE(host::ReadPng(thumbnail.string(), &small));
+    // The first screen, or the whole picture where it is shorter (31 rows in VGA50).
+    const int screen = std::min(whole.height, c.mode == 3   ? 50 * 8
+                                              : c.mode == 0 ? 25 * 14
+                                                            : 25 * 16);
+    AreaScaler reference(static_cast<uint32_t>(whole.width), static_cast<uint32_t>(screen), c.width,
+                         static_cast<uint32_t>(small.height));
+    std::vector<uint8_t> rgb(static_cast<size_t>(whole.width) * 3);
+    for (int y = 0; y < screen; ++y) {
+      for (int x = 0; x < whole.width; ++x) {
+        const uint32_t dot = whole.At(x, y);
+        rgb[3 * x] = static_cast<uint8_t>(dot);
+        rgb[3 * x + 1] = static_cast<uint8_t>(dot >> 8);
+        rgb[3 * x + 2] = static_cast<uint8_t>(dot >> 16);
+      }
+      reference.AddLine(rgb.data());
+    }
+    EXPECT_EQ(small.height, static_cast<int>(host::ThumbnailHeight(
+                                static_cast<uint32_t>(whole.width), screen, c.width)));
+    const std::vector<uint8_t> expected = reference.Result();
+    int worst = 0;
+    for (int y = 0; y < small.height; ++y) {
+      for (int x = 0; x < small.width; ++x) {
+        for (int channel = 0; channel < 3; ++channel) {
+          const int got = static_cast<int>((small.At(x, y) >> (8 * channel)) & 0xFF);
+          const int want = expected[(static_cast<size_t>(y) * c.width + x) * 3 + channel];
+          worst = std::max(worst, std::abs(got - want));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1) << "the thumbnail is not its picture's average";
   }
 }
 

@@ -41,27 +41,37 @@ const std::array<float, 255>& Steps() {
   return table;
 }
 
-// The 8-bit sRGB value of a linear mean: a table by the mean's first bits gives the least it can
+// The 8-bit sRGB values of linear means: a table by a mean's first bits gives the least it can
 // be, and the steps above it the rest, exactly as rounding its sRGB would.
-uint8_t FromLinear(float linear) {
+class Quantiser {
+ public:
+  static const Quantiser& Get() {
+    static const Quantiser quantiser;
+    return quantiser;
+  }
+
+  uint8_t operator()(float linear) const {
+    const float clamped = std::clamp(linear, 0.0f, 1.0f);
+    unsigned value = lowest_[static_cast<size_t>(clamped * kBins)];
+    while (value < 255 && clamped >= steps_[value])
+      ++value;
+    return static_cast<uint8_t>(value);
+  }
+
+ private:
   static constexpr int kBins = 16384;
-  static const std::array<uint8_t, kBins + 1> lowest = [] {
-    std::array<uint8_t, kBins + 1> t{};
-    const std::array<float, 255>& steps = Steps();
+
+  Quantiser() : steps_(Steps()) {
     for (int bin = 0; bin <= kBins; ++bin) {
       const float start = static_cast<float>(bin) / kBins;
-      t[bin] =
-          static_cast<uint8_t>(std::upper_bound(steps.begin(), steps.end(), start) - steps.begin());
+      lowest_[bin] = static_cast<uint8_t>(std::upper_bound(steps_.begin(), steps_.end(), start) -
+                                          steps_.begin());
     }
-    return t;
-  }();
-  const std::array<float, 255>& steps = Steps();
-  const float clamped = std::clamp(linear, 0.0f, 1.0f);
-  unsigned value = lowest[static_cast<size_t>(clamped * kBins)];
-  while (value < 255 && clamped >= steps[value])
-    ++value;
-  return static_cast<uint8_t>(value);
-}
+  }
+
+  const std::array<float, 255>& steps_;
+  std::array<uint8_t, kBins + 1> lowest_{};
+};
 
 // libpng reports errors by longjmp: nothing with a destructor lives in the functions that set the
 // jump point.
@@ -217,18 +227,25 @@ void AreaScaler::Add(Dot at) {
     line_[3 * x + 1] = g;
     line_[3 * x + 2] = b;
   }
+  AddAcrossLine(line_.data());
+}
+
+void AreaScaler::AddAcrossLine(const float* across) {
+  if (linesAdded_ >= sourceHeight_)
+    return;
   for (const auto& [row, part] : rows_[linesAdded_]) {
     float* to = &sums_[size_t{row} * width_ * 3];
-    for (size_t i = 0; i < line_.size(); ++i)
-      to[i] += line_[i] * part;
+    for (size_t i = 0; i < size_t{width_} * 3; ++i)
+      to[i] += across[i] * part;
   }
   ++linesAdded_;
 }
 
 std::vector<uint8_t> AreaScaler::Result() const {
+  const Quantiser& quantise = Quantiser::Get();
   std::vector<uint8_t> rgb(sums_.size());
   for (size_t i = 0; i < sums_.size(); ++i)
-    rgb[i] = FromLinear(sums_[i]);
+    rgb[i] = quantise(sums_[i]);
   return rgb;
 }
 
@@ -252,12 +269,47 @@ bool WriteThumbnail(Picture& picture, int32_t canvasRows, uint32_t width, std::F
   const uint32_t perByte = 8u / bits;
   const uint32_t mask = (1u << bits) - 1u;
   const uint32_t rowBytes = picture.RowBytes();
+  // When each thumbnail column gathers whole bytes of a line (640 dots of 4 bits into 160: two
+  // bytes), the light of every byte value is summed once, and a column is the sum of its bytes'.
+  const uint32_t gathered = sourceWidth % width == 0 ? sourceWidth / width : 0;
+  const uint32_t bytesPerColumn = gathered * bits % 8 == 0 ? gathered * bits / 8 : 0;
+  std::vector<float> byteLight;
+  if (bits < 8 && bytesPerColumn > 0) {
+    byteLight.assign(256 * 3, 0.0f);
+    const float share = 1.0f / static_cast<float>(gathered);
+    for (uint32_t value = 0; value < 256; ++value) {
+      for (uint32_t dot = 0; dot < perByte; ++dot) {
+        const float* colour = &palette[3 * ((value >> (8u - bits * (dot + 1))) & mask)];
+        for (int c = 0; c < 3; ++c)
+          byteLight[3 * value + c] += colour[c] * share;
+      }
+    }
+  }
   std::vector<uint8_t> packed(size_t{rowBytes} * picture.LinesPerCanvasRow());
   std::vector<uint8_t> numbers(size_t{rowBytes} * perByte);
+  std::vector<float> across(size_t{width} * 3);
   for (int32_t row = 0; row < rows; ++row) {
     picture.DrawCanvasRow(row, packed.data());
     for (uint32_t y = 0; y < picture.LinesPerCanvasRow(); ++y) {
       const uint8_t* line = packed.data() + size_t{y} * rowBytes;
+      if (!byteLight.empty()) {
+        for (uint32_t x = 0; x < width; ++x) {
+          float r = 0;
+          float g = 0;
+          float b = 0;
+          for (uint32_t k = 0; k < bytesPerColumn; ++k) {
+            const float* light = &byteLight[3 * size_t{line[x * bytesPerColumn + k]}];
+            r += light[0];
+            g += light[1];
+            b += light[2];
+          }
+          across[3 * x] = r;
+          across[3 * x + 1] = g;
+          across[3 * x + 2] = b;
+        }
+        scaler.AddAcrossLine(across.data());
+        continue;
+      }
       if (bits == 8) {
         scaler.AddIndexedLine(line, palette.data());
         continue;

@@ -30,6 +30,9 @@ class AreaScaler {
   void AddLine(const uint8_t* rgb);
   // The same as colour numbers, one byte a dot, and the linear light of each number, three floats.
   void AddIndexedLine(const uint8_t* numbers, const float* linearColours);
+  // The same already scaled across: `width` dots of linear light, three floats each, each the mean
+  // of the source dots under it.
+  void AddAcrossLine(const float* across);
   // The scaled picture, width x height RGB triples, once every source line was added.
   std::vector<uint8_t> Result() const;
 
