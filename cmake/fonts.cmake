@@ -1,7 +1,9 @@
 # The VGA ROM's three code page 437 fonts, rasterised at build time from the TrueType renderings
-# of the IBM PC ROM fonts in Debian's fonts-pc (8x16, 8x14) and fonts-pc-extra (8x8) packages.
-# The generator checks that every glyph lands exactly on its cell's pixel grid and stops the build
-# otherwise; a missing font stops it at configure time with the package to install.
+# of the IBM PC ROM fonts in Debian's fonts-pc (8x16, 8x14) and fonts-pc-extra (8x8) packages,
+# and the fonts a SAUCE record can name: the IBM code pages from the same renderings and the
+# Amiga ROM font from fonts-amiga. The generator checks that every glyph lands exactly on its
+# cell's pixel grid and stops the build otherwise; a missing font stops it at configure time with
+# the package to install.
 
 set(ZENTIL_FONT_8X16 /usr/share/fonts/pc/Px_IBM_VGA8.ttf CACHE FILEPATH
     "TrueType rendering of the IBM VGA 8x16 ROM font (package fonts-pc)")
@@ -10,7 +12,10 @@ set(ZENTIL_FONT_8X14 /usr/share/fonts/pc/Px_IBM_EGA8.ttf CACHE FILEPATH
 set(ZENTIL_FONT_8X8 /usr/share/fonts/pc/Px_IBM_BIOS.ttf CACHE FILEPATH
     "TrueType rendering of the IBM PC BIOS 8x8 ROM font (package fonts-pc-extra)")
 
-foreach(font IN ITEMS 8X16:fonts-pc 8X14:fonts-pc 8X8:fonts-pc-extra)
+set(ZENTIL_FONT_AMIGA /usr/share/fonts/truetype/amiga/Amiga-Regular.ttf CACHE FILEPATH
+    "TrueType rendering of the Amiga ROM font, Topaz (package fonts-amiga)")
+
+foreach(font IN ITEMS 8X16:fonts-pc 8X14:fonts-pc 8X8:fonts-pc-extra AMIGA:fonts-amiga)
   string(REPLACE ":" ";" fields ${font})
   list(GET fields 0 size)
   list(GET fields 1 package)
@@ -23,6 +28,8 @@ endforeach()
 
 # The generator runs on the build machine and shares the code page table with the emulated PC.
 add_executable(zentil_fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen/fontgen.cpp
+                              ${CMAKE_SOURCE_DIR}/tools/fontgen/code_pages.cpp
+                              ${CMAKE_SOURCE_DIR}/tools/fontgen/drawn_glyphs.cpp
                               ${CMAKE_SOURCE_DIR}/src/machine/cp437.cpp)
 target_include_directories(zentil_fontgen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zentil_fontgen PRIVATE Freetype::Freetype)
@@ -39,6 +46,18 @@ add_custom_command(
 
 add_library(zentil_romfonts STATIC ${ZENTIL_ROM_FONTS_CPP})
 target_include_directories(zentil_romfonts PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+# The designs a SAUCE font name chooses; the platform library compiles them with its own sources.
+set(ZENTIL_DESIGN_FONTS_CPP ${CMAKE_BINARY_DIR}/generated/font_design_data.cpp)
+add_custom_command(
+  OUTPUT ${ZENTIL_DESIGN_FONTS_CPP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND zentil_fontgen --sauce ${ZENTIL_DESIGN_FONTS_CPP} ${ZENTIL_FONT_8X16} ${ZENTIL_FONT_8X14}
+          ${ZENTIL_FONT_8X8} ${ZENTIL_FONT_AMIGA}
+  DEPENDS zentil_fontgen ${ZENTIL_FONT_8X16} ${ZENTIL_FONT_8X14} ${ZENTIL_FONT_8X8}
+          ${ZENTIL_FONT_AMIGA}
+  COMMENT "Drawing the code page and Amiga designs"
+  VERBATIM)
 
 if(NOT BUILD_TESTING)
   return()

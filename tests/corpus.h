@@ -30,6 +30,7 @@ enum ManifestColumn : size_t {
   kManifestComments = 9,
   kManifestTitle = 16,
   kManifestAuthor = 17,
+  kManifestFont = 20,  // the font name of TInfoS
   kManifestColumns = 22,
 };
 

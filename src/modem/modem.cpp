@@ -74,9 +74,10 @@ void ShowNextCharacter() {
   // The size is asked afresh every tick, so a file that shrinks ends where its bytes end. The
   // file's last byte is never shown (a one-byte file shows its byte).
   t.charsShown += 1;
-  const uint32_t size = FileSizeOf(t.fileHandle);
+  const uint32_t fileSize = FileSizeOf(t.fileHandle);
   if (dosError != 0)
     return EndPlayback(dosError);
+  const uint32_t size = std::min(fileSize, t.textEnd);
   if (uint64_t{t.charsShown} + 1 >= size)
     return EndPlayback(0);
   t.busy = 0;

@@ -36,6 +36,7 @@ enum class EscapeState : uint8_t {
   kGround = 0,    // text and control characters
   kEscape = 1,    // after ESC
   kSequence = 2,  // after ESC "[": digits and semicolons, then a command letter
+  kPrivate = 3,   // after ESC "[?", read the modern way: up to its final byte, nothing shown
 };
 
 using SequenceBuffer = std::array<char, kSequenceBufferBytes>;
@@ -69,6 +70,13 @@ struct ModemTerminal {
   uint16_t chunkPosition = kChunkBytes;  // next byte of `chunk` to take
   uint16_t chunkLength = 0;              // bytes of `chunk` the last read brought
   uint16_t lineSpeed = 0;                // bits per second, 300 to 38,400
+  // The modern reading of ANSI (--modern): private sequences, 24-bit colours, and the end of the
+  // file's own bytes in front of its SAUCE trailer, where the replay ends.
+  uint8_t modernReading = 0;
+  uint32_t textEnd = UINT32_MAX;
+  // Called after each mode set the terminal makes, so that a font and letter width the replay
+  // loaded come back with the new mode; none when nothing was loaded.
+  void (*afterModeSet)() = nullptr;
 };
 
 extern ModemTerminal modemTerminal;

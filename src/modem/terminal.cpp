@@ -4,6 +4,8 @@
 #include <array>
 
 #include "platform/bios_data.h"
+#include "platform/blink.h"
+#include "platform/text_colours.h"
 #include "platform/vga.h"
 #include "platform/video_memory.h"
 
@@ -90,6 +92,11 @@ void SUB() {
   modemTerminal.endOfPlayback = 1;
 }
 
+void ParseParameters();
+
+// The private mode by which today's drawing programs turn iCE colours on and off.
+constexpr uint16_t kIceColourMode = 33;
+
 // --- The states ---------------------------------------------------------------------------------
 
 bool IsParameterChar(uint8_t ch) {
@@ -98,6 +105,8 @@ bool IsParameterChar(uint8_t ch) {
 
 bool IsCommandLetter(uint8_t ch) {
   switch (ch) {
+    case 't':  // 24-bit colour, in the modern reading only
+      return modemTerminal.modernReading != 0;
     case 'A':
     case 'B':
     case 'C':
@@ -159,6 +168,10 @@ void OnEscape(uint8_t ch) {
 
 void OnSequence(uint8_t ch) {
   ModemTerminal& t = modemTerminal;
+  if (ch == '?' && t.sequenceLength == 0 && t.modernReading != 0) {
+    t.escapeState = EscapeState::kPrivate;
+    return;
+  }
   if (IsParameterChar(ch)) {
     CollectParameterChar(ch);
   } else if (IsCommandLetter(ch)) {
@@ -168,6 +181,29 @@ void OnSequence(uint8_t ch) {
     // far dropped.
     t.escapeState = EscapeState::kGround;
     Print(ch);
+  }
+}
+
+// A private sequence (DEC private modes): digits and semicolons kept, the other parameter and
+// intermediate bytes (20h-3Fh) passed over, the final byte (40h-7Eh) ends it. Mode 33 set or
+// reset turns iCE colours on or off; every other mode is ignored. A byte above 7Eh cuts the
+// sequence off and is dropped with it.
+void OnPrivate(uint8_t ch) {
+  ModemTerminal& t = modemTerminal;
+  if (IsParameterChar(ch)) {
+    CollectParameterChar(ch);
+    return;
+  }
+  if (ch >= 0x20 && ch <= 0x3F)
+    return;
+  t.escapeState = EscapeState::kGround;
+  if ((ch == 'h' || ch == 'l') && t.sequenceText != nullptr && t.numberText != nullptr) {
+    ParseParameters();
+    for (uint16_t i = 0; i < t.parameterCount; ++i) {
+      if (t.parameters[i] == kIceColourMode) {
+        SetAttributeBit7(ch == 'h' ? AttributeBit7::kBrightBackground : AttributeBit7::kBlink);
+      }
+    }
   }
 }
 
@@ -326,16 +362,84 @@ void EL() {
     PutCell(static_cast<uint16_t>(column), t.row, kBlank, t.attribute);
 }
 
+// A colour of today's ANSI as the terminal's attribute shows it: the nearest of the 16, and in
+// the Grey palette light grey, or black for black, as the numbered colours are there.
+uint8_t TerminalColour(Rgb24 colour, uint8_t paletteMode) {
+  const uint8_t nearest = NearestTextColour(colour);
+  if (paletteMode == kGreyPalette)
+    return nearest == 0 ? 0 : 7;
+  return nearest;
+}
+
+// `attribute` with the foreground or the background set to a colour of 16: a bright background
+// sets the blink bit, which shows it bright where iCE colours are on.
+uint8_t WithColour(uint8_t attribute, bool foreground, uint8_t colour) {
+  if (foreground)
+    return WithForeground(attribute, colour);
+  const uint8_t blink = colour >= 8 ? kBlink : 0;
+  return static_cast<uint8_t>((WithBackground(attribute, colour) & ~kBlink) | blink);
+}
+
+// Parameter `i` as a colour component, 0 when there is none and 255 for any value above.
+int Component(uint32_t i) {
+  const ModemTerminal& t = modemTerminal;
+  return i < t.parameterCount ? std::min<int>(t.parameters[i], 255) : 0;
+}
+
+// The modern reading of SGR 38 and 48 at parameter `at`: 38;2;r;g;b or 38;5;n, one colour.
+// Returns the parameters taken after the 38 or 48, 0 when it is neither form.
+uint16_t ExtendedColour(uint16_t at, TerminalRendition& r) {
+  const ModemTerminal& t = modemTerminal;
+  if (at + 1 >= t.parameterCount)
+    return 0;
+  const bool foreground = t.parameters[at] == 38;
+  switch (t.parameters[at + 1]) {
+    case 2:
+      r.attribute =
+          WithColour(r.attribute, foreground,
+                     TerminalColour({Component(at + 2u), Component(at + 3u), Component(at + 4u)},
+                                    t.terminalPaletteMode));
+      return static_cast<uint16_t>(std::min(4, t.parameterCount - 1 - at));
+    case 5:
+      r.attribute =
+          WithColour(r.attribute, foreground,
+                     TerminalColour(TerminalColour256(static_cast<uint8_t>(Component(at + 2u))),
+                                    t.terminalPaletteMode));
+      return static_cast<uint16_t>(std::min(2, t.parameterCount - 1 - at));
+    default:
+      return 0;
+  }
+}
+
 // SGR - ECMA-48 8.3.117: each parameter in turn; the Text palette keeps attribute 7.
 void SGR() {
   ModemTerminal& t = modemTerminal;
   if (t.terminalPaletteMode == kTextPalette)
     return;
   TerminalRendition r{t.attribute, t.bold};
-  for (uint16_t i = 0; i < t.parameterCount; ++i)
-    r = SelectGraphicRendition(r, t.parameters[i], t.terminalPaletteMode);
+  for (uint16_t i = 0; i < t.parameterCount; ++i) {
+    const uint16_t p = t.parameters[i];
+    if ((p == 38 || p == 48) && t.modernReading != 0) {
+      if (const uint16_t taken = ExtendedColour(i, r); taken > 0) {
+        i = static_cast<uint16_t>(i + taken);
+        continue;
+      }
+    }
+    r = SelectGraphicRendition(r, p, t.terminalPaletteMode);
+  }
   t.attribute = r.attribute;
   t.bold = r.bold;
+}
+
+// 24-bit colour as PabloDraw writes it (the modern reading): 0;r;g;b the background, 1;r;g;b
+// the foreground.
+void TrueColour() {
+  ModemTerminal& t = modemTerminal;
+  if (t.terminalPaletteMode == kTextPalette || t.parameterCount < 4 || t.parameters[0] > 1)
+    return;
+  t.attribute =
+      WithColour(t.attribute, t.parameters[0] == 1,
+                 TerminalColour({Component(1), Component(2), Component(3)}, t.terminalPaletteMode));
 }
 
 // SM - ECMA-48 8.3.125 and RM - ECMA-48 8.3.106, alike: the screen modes of a PC terminal.
@@ -346,6 +450,8 @@ void SM() {
   const uint16_t mode = t.parameters[0];
   if (mode <= 3) {
     SetVideoMode(static_cast<uint8_t>(mode));
+    if (t.afterModeSet != nullptr)
+      t.afterModeSet();
   } else if ((mode >= 4 && mode <= 6) || (mode >= 8 && mode <= 19)) {
     TextClear(t.attribute);
   } else {
@@ -484,6 +590,9 @@ void TerminalPutChar() {
         case EscapeState::kSequence:
           OnSequence(ch);
           return;
+        case EscapeState::kPrivate:
+          OnPrivate(ch);
+          return;
       }
       return;
   }
@@ -530,6 +639,9 @@ void TerminalExecuteSequence() {
     case 'h':
     case 'l':
       SM();
+      break;
+    case 't':
+      TrueColour();
       break;
     default:
       break;

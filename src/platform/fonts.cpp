@@ -1,5 +1,6 @@
 #include "platform/fonts.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -333,6 +334,49 @@ Font BuildFont(const GlyphPicture (&pictures)[N]) {
 // The ROM font is constant-initialised data, so it is complete before these are built.
 const Font BrowserFont = BuildFont(kBrowserPictures);
 const Font ViewerFont = BuildFont(kViewerGlyphs);
+
+namespace {
+
+// The ROM font a text mode of `cellHeight` lines comes up with: 8 x 8 up to 8 lines, 8 x 14 up to
+// 14, else 8 x 16; each glyph cut or padded to the height.
+std::vector<uint8_t> RomFontOf(uint8_t cellHeight) {
+  const uint8_t* rom = cellHeight <= 8    ? machine::kRomFont8x8
+                       : cellHeight <= 14 ? machine::kRomFont8x14
+                                          : machine::kRomFont8x16;
+  const size_t romHeight = cellHeight <= 8 ? 8 : cellHeight <= 14 ? 14 : 16;
+  std::vector<uint8_t> glyphs(size_t{256} * cellHeight, 0);
+  for (size_t code = 0; code < 256; ++code) {
+    for (size_t line = 0; line < std::min<size_t>(cellHeight, romHeight); ++line)
+      glyphs[code * cellHeight + line] = rom[code * romHeight + line];
+  }
+  return glyphs;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ViewerGlyphs(FontDesign design, uint8_t cellHeight) {
+  std::vector<uint8_t> glyphs = cellHeight == kGlyphBytes
+                                    ? std::vector<uint8_t>(ViewerFont.begin(), ViewerFont.end())
+                                    : RomFontOf(cellHeight);
+  DrawDesign(design, cellHeight, glyphs);
+  return glyphs;
+}
+
+std::vector<uint8_t> RomGlyphs(FontDesign design, uint8_t cellHeight) {
+  std::vector<uint8_t> glyphs = RomFontOf(cellHeight);
+  DrawDesign(design, cellHeight, glyphs);
+  return glyphs;
+}
+
+void LoadUserGlyphs(const uint8_t* glyphs, uint8_t height) {
+  machine::Regs regs;
+  regs.ax = 0x1100;                    // load user font, keep the mode
+  regs.bx = machine::Word(height, 0);  // BH bytes per glyph, BL font block
+  regs.cx = 256;
+  regs.dx = 0;
+  regs.esPtr = const_cast<uint8_t*>(glyphs);
+  Pc().Int(0x10, regs);
+}
 
 void LoadUserFont(const uint8_t* font) {
   machine::Regs regs;

@@ -8,6 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "platform/font_designs.h"
 
 namespace zentil {
 
@@ -27,6 +30,19 @@ extern const Font ViewerFont;
 // through the BIOS video service "load user font" (INT 10h AX = 1100h), which leaves the mode and
 // the screen contents alone. A BIOS mode set brings back the ROM font.
 void LoadUserFont(const uint8_t* font);
+
+// 256 glyphs of `design` in cells of `cellHeight` lines, drawn over the font that the viewer's text
+// modes of that height show: the viewer font at 16 lines, the BIOS ROM fonts at 14 and 8 (and at
+// any other height the ROM font of the next one up, cut to it).
+std::vector<uint8_t> ViewerGlyphs(FontDesign design, uint8_t cellHeight);
+
+// The same drawn over the BIOS ROM font of that height, as a mode set leaves it.
+std::vector<uint8_t> RomGlyphs(FontDesign design, uint8_t cellHeight);
+
+// Loads 256 glyphs of `height` scan lines (one byte a line) into character generator block 0,
+// through the BIOS video service "load user font" (INT 10h AX = 1100h): the mode, the cell height
+// and the screen contents stay, only the glyph shapes change.
+void LoadUserGlyphs(const uint8_t* glyphs, uint8_t height);
 
 // Loads `count` glyphs of `height` scan lines (1..32, one byte a line, `height` bytes a glyph)
 // for codes 0 .. count − 1 into character generator block `block` (0..7), through the BIOS video

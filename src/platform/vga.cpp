@@ -9,6 +9,16 @@ namespace {
 constexpr uint16_t kAttributeWrite = 0x3C0;
 constexpr uint16_t kAttributeRead = 0x3C1;
 constexpr uint8_t kPaletteAddressSource = 0x20;  // the display keeps the palette registers
+constexpr uint8_t kModeControl = 0x10;
+constexpr uint8_t kLineGraphics = 0x04;
+constexpr uint8_t kPixelPanning = 0x13;
+constexpr uint16_t kMiscWrite = 0x3C2;
+constexpr uint16_t kMiscRead = 0x3CC;
+constexpr uint8_t kClockSelect = 0x0C;
+constexpr uint8_t kClock28MHz = 0x04;
+constexpr uint16_t kSequencerIndex = 0x3C4;
+constexpr uint16_t kSequencerData = 0x3C5;
+constexpr uint8_t kEightDotClocks = 0x01;
 constexpr uint16_t kDacReadIndex = 0x3C7;
 constexpr uint16_t kDacWriteIndex = 0x3C8;
 constexpr uint16_t kDacData = 0x3C9;
@@ -110,6 +120,35 @@ void SetColourPlaneEnable(uint8_t planes) {
   pc.Out8(kAttributeWrite, kPaletteAddressSource | 0x12);
   pc.Out8(kAttributeWrite, static_cast<uint8_t>(planes & 0x0F));
   pc.In8(kInputStatus1);
+}
+
+void SetNineDotCharacters() {
+  machine::Machine& pc = Pc();
+  // Sequencer Reset Register (Index 00h): a synchronous reset while the dot clock changes.
+  pc.Out8(kSequencerIndex, 0x00);
+  pc.Out8(kSequencerData, 0x01);
+  // Clocking Mode Register (Index 01h): bit 0 clear gives 9-dot character clocks.
+  pc.Out8(kSequencerIndex, 0x01);
+  const uint8_t clocking = pc.In8(kSequencerData);
+  pc.Out8(kSequencerData, static_cast<uint8_t>(clocking & ~kEightDotClocks));
+  const uint8_t misc = pc.In8(kMiscRead);
+  pc.Out8(kMiscWrite, static_cast<uint8_t>((misc & ~kClockSelect) | kClock28MHz));
+  pc.Out8(kSequencerIndex, 0x00);
+  pc.Out8(kSequencerData, 0x03);
+
+  pc.In8(kInputStatus1);
+  pc.Out8(kAttributeWrite, kPaletteAddressSource | kModeControl);
+  const uint8_t mode = pc.In8(kAttributeRead);
+  pc.Out8(kAttributeWrite, static_cast<uint8_t>(mode | kLineGraphics));
+  pc.Out8(kAttributeWrite, kPaletteAddressSource | kPixelPanning);
+  pc.Out8(kAttributeWrite, 0x08);
+  pc.In8(kInputStatus1);
+}
+
+uint8_t PanningFor(uint8_t dots, uint8_t cellDots) {
+  if (cellDots == 9)
+    return static_cast<uint8_t>(dots == 0 ? 8 : dots - 1);
+  return static_cast<uint8_t>(dots & 7);
 }
 
 void SetPresetRowScan(uint8_t rows) {

@@ -43,6 +43,18 @@ uint8_t ReadPaletteRegister(uint8_t index);
 // second character set of a 512-character screen without changing the colour. Leaves the
 // flip-flop in the index state.
 void SetColourPlaneEnable(uint8_t planes);
+// Text characters nine dots wide, as the VGA's 720-dot text modes show them: the sequencer's
+// clocking mode with 9-dot character clocks and the 28 MHz dot clock (chosen in the
+// miscellaneous output register, both inside a synchronous reset of the sequencer), line
+// graphics in the attribute mode control, so that characters C0h-DFh repeat their eighth dot in
+// the ninth and every other one leaves it in its background, and horizontal panning 8, which is
+// the unshifted position of 9-dot cells. A BIOS mode set brings back 8-dot cells. Leaves the
+// flip-flop in the index state.
+void SetNineDotCharacters();
+// The value of the Horizontal Pixel Panning register that shifts a text screen `dots` dots to the
+// left: the dots themselves with 8-dot cells (0..7); with 9-dot cells 8 for none and dots - 1
+// for 1..8.
+uint8_t PanningFor(uint8_t dots, uint8_t cellDots);
 // CRTC register 08h.
 void SetPresetRowScan(uint8_t rows);
 // CRTC register 13h (Offset): the words from the start of one text row to the next, 40 (28h) in

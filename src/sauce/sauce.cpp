@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "platform/dos_files.h"
@@ -14,6 +15,7 @@ constexpr uint8_t kOpenReadOnly = 0;
 constexpr uint8_t kSeekFromStart = 0;
 constexpr uint8_t kSeekFromEnd = 2;
 constexpr std::array<uint8_t, 5> kSauceId{'S', 'A', 'U', 'C', 'E'};
+constexpr std::array<uint8_t, 5> kCommentId{'C', 'O', 'M', 'N', 'T'};
 
 // Distances of the fields from the start of the record.
 constexpr size_t kIdAt = 0;
@@ -111,6 +113,24 @@ bool InWidthRange(unsigned cells) {
   return cells >= 5 && cells <= 319;
 }
 
+// `text` in upper case, ASCII letters only; any byte outside ASCII makes it match no name.
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// The IBM families, each of which may be followed by a code page.
+constexpr std::string_view kIbmFamilies[] = {"IBM VGA", "IBM VGA50", "IBM VGA25G", "IBM EGA",
+                                             "IBM EGA43"};
+
+// The Amiga fonts, in upper case.
+constexpr std::string_view kAmigaFonts[] = {
+    "AMIGA TOPAZ 1",    "AMIGA TOPAZ 1+",    "AMIGA TOPAZ 2",      "AMIGA TOPAZ 2+",
+    "AMIGA P0T-NOODLE", "AMIGA MICROKNIGHT", "AMIGA MICROKNIGHT+", "AMIGA MOSOUL",
+};
+
 }  // namespace
 
 bool IsSauceId(std::span<const uint8_t> bytes) {
@@ -170,6 +190,28 @@ std::optional<SauceRecord> ReadSauceRecordFrom(uint16_t handle) {
   if (!size)
     return std::nullopt;
   return ReadRecordAt(handle, *size);
+}
+
+uint32_t ReadSauceDataEnd(uint16_t handle) {
+  const auto size = SizeOf(handle);
+  if (!size)
+    return 0;
+  const std::optional<SauceRecord> record = ReadRecordAt(handle, *size);
+  if (!record)
+    return *size;
+  const uint32_t recordStart = *size - kSauceRecordSize;
+  const auto comments = SauceCommentsOffset(*size, record->Comments);
+  if (record->Comments == 0 || !comments || *comments < kCommentId.size())
+    return recordStart;
+  const uint32_t blockStart = *comments - static_cast<uint32_t>(kCommentId.size());
+  FileSeek(handle, kSeekFromStart, SeekOffset(blockStart));
+  if (dosError != 0)
+    return recordStart;
+  std::array<uint8_t, 5> id{};
+  FileRead(handle, static_cast<uint16_t>(id.size()), id.data());
+  if (dosError != 0 || bytesRead != id.size() || id != kCommentId)
+    return recordStart;
+  return blockStart;
 }
 
 std::optional<SauceRecord> ReadSauceRecord(const char* path) {
@@ -251,6 +293,46 @@ ViewerSauce DecideViewerSauce(const std::optional<SauceRecord>& record, bool isB
   v.modemReplay =
       record->DataType == kSauceDataTypeCharacter && record->FileType == kSauceFileTypeAnsimation;
   return v;
+}
+
+std::string SauceFontName(const SauceRecord& record) {
+  const auto end = std::find(record.Filler.begin(), record.Filler.end(), uint8_t{0});
+  std::string name(record.Filler.begin(), end);
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  return name;
+}
+
+FontDesign FontDesignForName(std::string_view name) {
+  const std::string upper = Upper(name);
+  const std::string_view text(upper);
+  for (std::string_view amiga : kAmigaFonts) {
+    if (text == amiga)
+      return {FontDesignKind::kAmiga, 0};
+  }
+  for (std::string_view family : kIbmFamilies) {
+    if (!text.starts_with(family))
+      continue;
+    const std::string_view rest = text.substr(family.size());
+    if (rest.empty() || rest == " 437")
+      return {};
+    if (rest.size() < 2 || rest.front() != ' ')
+      continue;  // "IBM VGA50" reaches here as "IBM VGA" followed by "50"
+    if (const auto page = FindCodePageDesign(rest.substr(1)))
+      return {FontDesignKind::kCodePage, *page};
+    return {};
+  }
+  return {};
+}
+
+bool AsksForNinePixelLetters(uint8_t tflags) {
+  return (tflags & kSauceLetterSpacingMask) == kSauceNinePixelLetters;
+}
+
+SauceLook DecideSauceLook(const std::optional<SauceRecord>& record) {
+  if (!record)
+    return {};
+  return {FontDesignForName(SauceFontName(*record)), AsksForNinePixelLetters(record->TFlags)};
 }
 
 SauceInformation ReadSauceInformation(const char* path) {

@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/font_designs.h"
 #include "platform/strings.h"
 
 namespace zentil {
@@ -40,7 +43,9 @@ struct SauceRecord {
   uint16_t TInfo3 = 0;
   uint16_t TInfo4 = 0;
   uint8_t Comments = 0;  // 64-byte comment lines in front of the record
-  uint8_t TFlags = 0;    // bit 0: iCE colours
+  uint8_t TFlags = 0;    // bit 0: iCE colours; bits 1-2: letter spacing; bits 3-4: aspect ratio
+  // TInfoS: the name of the font the piece was drawn in, NUL-terminated and padded with NULs
+  // (the viewer reads it; the information screen shows none of it).
   std::array<uint8_t, 22> Filler{};
 };
 
@@ -50,6 +55,10 @@ inline constexpr uint8_t kSauceDataTypeCharacter = 1;
 inline constexpr uint8_t kSauceDataTypeBinary = 5;
 inline constexpr uint8_t kSauceFileTypeAnsimation = 2;  // with the Character data type
 inline constexpr uint8_t kSauceFlagIceColours = 0x01;
+// TFlags bits 1-2, letter spacing: 01b asks for 8-pixel letters, 10b for 9-pixel letters, 00b
+// says nothing and 11b is not defined.
+inline constexpr uint8_t kSauceLetterSpacingMask = 0x06;
+inline constexpr uint8_t kSauceNinePixelLetters = 0x04;
 
 // --- The record as bytes -----------------------------------------------------------------------
 
@@ -88,6 +97,12 @@ std::optional<SauceRecord> ReadSauceRecordAtEnd(const char* path);
 // and reads the record. The caller closes the file; its position afterwards is not defined.
 std::optional<SauceRecord> ReadSauceRecordFrom(uint16_t handle);
 
+// Where the file's own bytes end, in front of its SAUCE trailer: the start of the comment block
+// when `Comments` lines lie in front of the record and begin with "COMNT", else the start of the
+// record. The file's size for a file without a record, or whose size cannot be taken. The caller
+// has the file open; its position afterwards is not defined.
+uint32_t ReadSauceDataEnd(uint16_t handle);
+
 // min(`Comments`, `maxLines`) lines of 64 characters, read consecutively from 128 + 64 ×
 // `Comments` bytes before the end of the file. A comment count larger than the file can hold
 // gives no lines, and a read that ends early gives only the lines it transferred whole, so no
@@ -114,6 +129,36 @@ struct ViewerSauce {
 // the file has the default width, no iCE flag and is loaded normally.
 ViewerSauce DecideViewerSauce(const std::optional<SauceRecord>& record, bool isBinary,
                               uint16_t defaultWidthCells);
+
+// --- The look a record asks for --------------------------------------------------------------
+
+// The font name of TInfoS as text: the bytes up to its first NUL (all 22 when it has none), with
+// trailing spaces left off.
+std::string SauceFontName(const SauceRecord& record);
+
+// The design a font name chooses, in upper or lower case:
+//   "IBM VGA", "IBM VGA50", "IBM VGA25G", "IBM EGA", "IBM EGA43", alone or followed by " 437":
+//       the viewer's font;
+//   the same followed by " " and a code page that has a design ("IBM VGA 866", "IBM EGA KAM"):
+//       that code page drawn in the IBM designs;
+//   "Amiga Topaz 1", "Amiga Topaz 1+", "Amiga Topaz 2", "Amiga Topaz 2+", "Amiga P0T-NOoDLE",
+//   "Amiga MicroKnight", "Amiga MicroKnight+", "Amiga mOsOul": the Amiga ROM font;
+//   anything else (another family, a code page without a design, bytes outside ASCII): the
+//   viewer's font.
+FontDesign FontDesignForName(std::string_view name);
+
+// 9-pixel letters are asked for by TFlags bits 1-2 = 10b alone; every other value (00b, 01b and
+// the undefined 11b) keeps the 8-pixel cells.
+bool AsksForNinePixelLetters(uint8_t tflags);
+
+// What the record asks of the display: the glyph design and the letter width. Without a record:
+// the viewer's font in 8-pixel cells.
+struct SauceLook {
+  FontDesign design;
+  bool ninePixelLetters = false;
+  friend bool operator==(const SauceLook&, const SauceLook&) = default;
+};
+SauceLook DecideSauceLook(const std::optional<SauceRecord>& record);
 
 // The information screen: the file's size, its record if any and at most 8 of its comment lines.
 // A file that cannot be opened, or whose size cannot be taken, has no size: `sizeKnown` is false

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text_colours.h"
 #include "state/settings.h"
 #include "viewer/renderer.h"
 #include "viewer/view_record.h"
@@ -21,6 +22,8 @@ constexpr uint8_t kTab = 9;
 constexpr int32_t kTabStop = 8;
 constexpr uint16_t kLineEraseBytes = 160;
 constexpr uint16_t kBlockLineEraseBytes = 1280;
+// The private mode by which today's drawing programs turn iCE colours on and off.
+constexpr uint16_t kIceColourMode = 33;
 
 // n = 0 means 1.
 uint8_t MoveCount(uint8_t n) {
@@ -42,10 +45,47 @@ void BlinkRule(Rendition& r) {
     r.background = static_cast<uint8_t>(r.background + 8);
 }
 
+// A colour component as a parameter holds it: 16 bits, a value past 255 taken as 255.
+int Component(const ControlSequence& s, uint32_t at) {
+  if (at >= s.count)
+    return 0;
+  return std::min<int>(static_cast<uint16_t>(s.params[at]), 255);
+}
+
+// The extended colour of SGR 38 or 48 at parameter `at`: 38;2;r;g;b or 38;5;n. Sets `colour`
+// and returns the parameters it took after the 38 or 48 (0 when it is neither form).
+uint32_t ExtendedColour(const ControlSequence& s, uint32_t at, uint8_t& colour) {
+  if (at + 1 >= s.count)
+    return 0;
+  switch (s.params[at + 1]) {
+    case 2:
+      colour =
+          NearestTextColour({Component(s, at + 2), Component(s, at + 3), Component(s, at + 4)});
+      return std::min<uint32_t>(4, s.count - 1 - at);
+    case 5: {
+      const Rgb24 c = TerminalColour256(static_cast<uint8_t>(Component(s, at + 2)));
+      colour = NearestTextColour(c);
+      return std::min<uint32_t>(2, s.count - 1 - at);
+    }
+    default:
+      return 0;
+  }
+}
+
 // SGR's effect on the colours and the two flags, parameter by parameter.
-inline Rendition Rendered(Rendition r, const ControlSequence& sequence) {
-  for (uint8_t i = 0; i < sequence.count; ++i) {
+inline Rendition Rendered(Rendition r, const ControlSequence& sequence, AnsiReading reading) {
+  for (uint32_t i = 0; i < sequence.count; ++i) {
     const int p = sequence.params[i];
+    if ((p == 38 || p == 48) && reading == AnsiReading::kModern) {
+      // A colour of its own, not one of the 16 set by number, so the bold and blink rules do
+      // not brighten it.
+      uint8_t colour = 0;
+      if (const uint32_t taken = ExtendedColour(sequence, i, colour); taken > 0) {
+        (p == 38 ? r.foreground : r.background) = colour;
+        i += taken;
+        continue;
+      }
+    }
     if (p >= 30 && p <= 37) {
       r.foreground = static_cast<uint8_t>(AnsiToPcColour[p - 30] + (r.boldOn == 1 ? 8 : 0));
     } else if (p >= 40 && p <= 47) {
@@ -91,12 +131,19 @@ inline Rendition Rendered(Rendition r, const ControlSequence& sequence) {
 // SGR - ECMA-48 8.3.117, applied to the cursor's colours and the two flags in Settings.
 void SGR(const ControlSequence& s) {
   CursorState& c = View.cursor;
-  const Rendition r =
-      SelectGraphicRendition({c.foreground, c.background, Settings.boldOn, Settings.blinkOn}, s);
+  const Rendition r = SelectGraphicRendition(
+      {c.foreground, c.background, Settings.boldOn, Settings.blinkOn}, s, artReading.ansi);
   c.foreground = r.foreground;
   c.background = r.background;
   Settings.boldOn = r.boldOn;
   Settings.blinkOn = r.blinkOn;
+}
+
+void TrueColour(const ControlSequence& s) {
+  if (s.count < 4 || (s.params[0] != 0 && s.params[0] != 1))
+    return;
+  const uint8_t colour = NearestTextColour({Component(s, 1), Component(s, 2), Component(s, 3)});
+  (s.params[0] == 1 ? View.cursor.foreground : View.cursor.background) = colour;
 }
 
 // Carries out the sequence that `final` ends. Finals are compared case-sensitively; any other
@@ -135,6 +182,11 @@ void DispatchControlSequence(uint8_t final) {
     case 'H':  // CUP - ECMA-48 8.3.21
     case 'f':  // HVP - ECMA-48 8.3.63, the same here
       CursorPosition(s);
+      break;
+    case 't':  // 24-bit colour as PabloDraw writes it: 0;r;g;b the background, 1;r;g;b the
+               // foreground; the classic reading ignores the final as any other
+      if (artReading.ansi == AnsiReading::kModern)
+        TrueColour(s);
       break;
     default:
       break;
@@ -211,11 +263,47 @@ class SequenceBytes {
   uint32_t available_;
 };
 
+// A private sequence, ESC "[?" (DEC private modes), read the modern way: parameter bytes
+// (30h-3Fh) and intermediate bytes (20h-2Fh) up to the final byte (40h-7Eh), nothing shown.
+// Mode 33 set ("h") or reset ("l") turns iCE colours on or off for the piece, as the SAUCE flag
+// does; every other mode is read and ignored. Any other byte (a control code, DEL, a byte above
+// 7Fh) cuts the sequence off there and is dropped with it. False when the file ends first.
+bool PrivateSequenceRun(SequenceBytes& in) {
+  ansiParser.state = AnsiState::kGround;
+  std::array<uint16_t, kModernParameters> modes{};
+  uint32_t count = 1;
+  for (;;) {
+    uint8_t b = 0;
+    if (!in.Take(b))
+      return false;
+    if (b >= '0' && b <= '9') {
+      modes[count - 1] = static_cast<uint16_t>(modes[count - 1] * 10u + (b - '0'));
+    } else if (b == ';') {
+      count = std::min<uint32_t>(count + 1, kModernParameters);
+    } else if (b >= 0x40 && b <= 0x7E) {
+      if (b == 'h' || b == 'l') {
+        for (uint32_t i = 0; i < count; ++i) {
+          if (modes[i] == kIceColourMode)
+            View.canvas.iceFlag = b == 'h' ? 1 : 0;
+        }
+      }
+      return true;
+    } else if (b < 0x20 || b > 0x7E) {
+      return true;
+    }
+  }
+}
+
 // The control sequence from its first byte after "[" to its final byte: digits build the
 // current parameter (16 bits, wrapping), ";" opens the next of the 10 slots, any other byte is
-// the final. False when the file ends first.
+// the final. The modern reading keeps 32 slots and reads a "?" there as the start of a private
+// sequence. False when the file ends first.
 bool ControlSequenceRun(SequenceBytes& in, uint8_t b) {
   ControlSequence& s = ansiParser.sequence;
+  const bool modern = artReading.ansi == AnsiReading::kModern;
+  if (modern && b == '?')
+    return PrivateSequenceRun(in);
+  const uint8_t slots = modern ? kModernParameters : kClassicParameters;
   for (;;) {
     uint16_t value = 0;
     while (b >= '0' && b <= '9') {
@@ -230,7 +318,7 @@ bool ControlSequenceRun(SequenceBytes& in, uint8_t b) {
       DispatchControlSequence(b);
       return true;
     }
-    if (s.count < s.params.size())
+    if (s.count < slots)
       ++s.count;
     else
       s.overflow = true;  // further parameters are ignored
@@ -290,8 +378,9 @@ void InterpretShownRun() {
   v.cursor.column = column;
 }
 
-Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence) {
-  return Rendered(r, sequence);
+Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence,
+                                 AnsiReading reading) {
+  return Rendered(r, sequence, reading);
 }
 
 void CursorUp(uint8_t n) {

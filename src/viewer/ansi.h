@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "state/art_reading.h"
 #include "viewer/renderer.h"
 
 namespace zentil {
@@ -27,11 +28,17 @@ enum class AnsiState : uint8_t {
   kControlSequence,  // after ESC "[": parameters, then the final byte
 };
 
-// The control sequence being read: up to 10 parameters, 16-bit and wrapping.
+// The parameters a control sequence keeps: 10, as the interpreter has always kept them; today's
+// colour sequences, read with the modern reading, carry up to 32 (a foreground and a background
+// of 24 bits each take 10 between them).
+inline constexpr uint8_t kClassicParameters = 10;
+inline constexpr uint8_t kModernParameters = 32;
+
+// The control sequence being read: up to 10 (or 32) parameters, 16-bit and wrapping.
 struct ControlSequence {
-  std::array<int16_t, 10> params{};
-  uint8_t count = 1;      // parameter slots opened, 1..10
-  bool overflow = false;  // more than 10 parameters: the further ones are ignored
+  std::array<int16_t, kModernParameters> params{};
+  uint8_t count = 1;      // parameter slots opened, 1..10 (1..32)
+  bool overflow = false;  // more parameters than slots: the further ones are ignored
 };
 
 struct AnsiParser {
@@ -72,8 +79,12 @@ struct Rendition {
   friend bool operator==(const Rendition&, const Rendition&) = default;
 };
 
-// SGR: each parameter of `sequence` in order.
-Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence);
+// SGR: each parameter of `sequence` in order. The modern reading takes 38;2;r;g;b and 48;2;r;g;b
+// (24-bit foreground and background) and 38;5;n and 48;5;n (the 256 colours of today's
+// terminals) as one colour each, the nearest of the 16; the classic reading takes every number
+// on its own.
+Rendition SelectGraphicRendition(Rendition r, const ControlSequence& sequence,
+                                 AnsiReading reading = AnsiReading::kClassic);
 
 // --- The sequences' actions on the view --------------------------------------------------------
 

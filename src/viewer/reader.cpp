@@ -41,6 +41,13 @@ bool OpenReader(FileReader& reader, const char* fileName) {
   return true;
 }
 
+void EndReaderAt(FileReader& reader, int32_t end) {
+  reader.fileSize = std::min(reader.fileSize, std::max(end, 0));
+  reader.available = static_cast<uint32_t>(
+      std::clamp(reader.fileSize - reader.bufferStart, 0, static_cast<int32_t>(reader.available)));
+  reader.index = std::min(reader.index, reader.available);
+}
+
 int TakeByteFromNextBlock(FileReader& reader) {
   if (reader.index < kReaderBufferBytes || AtEnd(reader))
     return -1;

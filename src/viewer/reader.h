@@ -33,6 +33,10 @@ inline bool AtEnd(const FileReader& reader) {
 // nothing left open, when DOS cannot open the file; `dosError` then says why.
 bool OpenReader(FileReader& reader, const char* fileName);
 
+// Ends the file for the reader at `end` bytes, when it holds more: the bytes from there on are
+// never returned.
+void EndReaderAt(FileReader& reader, int32_t end);
+
 // TakeByte once the buffer is used up: reads the next block when the file goes on past it.
 // Returns the byte, or -1 at the end of the file.
 int TakeByteFromNextBlock(FileReader& reader);

@@ -143,8 +143,8 @@ Axis AtUpperEdge(Axis axis, int32_t bound, ScrollerKind kind) {
   return axis;
 }
 
-int32_t RightEdge(uint16_t width) {
-  return std::max<int32_t>(0, int32_t{width} * 8 - 640);
+int32_t RightEdge(uint16_t width, uint8_t cellDots) {
+  return std::max<int32_t>(0, (int32_t{width} - 80) * cellDots);
 }
 
 int32_t BottomEdge(int32_t lastTopRow, uint8_t cellHeight) {
@@ -156,9 +156,9 @@ uint16_t NextAutoAngle(uint16_t frameCount) {
 }
 
 ScrollPosition SmoothAutoPosition(uint16_t frameCount, uint16_t width, uint8_t cellHeight,
-                                  int32_t lastTopRow) {
+                                  int32_t lastTopRow, uint8_t cellDots) {
   const double theta = frameCount * std::numbers::pi / 180.0;
-  const int32_t halfX = width > 80 ? ((width - 80) * 8) / 2 : 0;
+  const int32_t halfX = width > 80 ? ((width - 80) * cellDots) / 2 : 0;
   const int32_t halfY = (cellHeight * lastTopRow) / 2;
   ScrollPosition p;
   p.scrollX = static_cast<int16_t>(halfX + std::lround(halfX * std::cos(theta)));

@@ -76,8 +76,12 @@ struct Axis {
 Axis AtLowerEdge(Axis axis, ScrollerKind kind);
 Axis AtUpperEdge(Axis axis, int32_t bound, ScrollerKind kind);
 
-// The right edge in pixels: the canvas's last 80 columns fill the screen.
-int32_t RightEdge(uint16_t width);
+// Dots a text cell is wide: 8, or 9 where the piece asks for 9-pixel letters.
+inline constexpr uint8_t kEightDotCells = 8;
+inline constexpr uint8_t kNineDotCells = 9;
+
+// The right edge in pixels, `cellDots` a cell: the canvas's last 80 columns fill the screen.
+int32_t RightEdge(uint16_t width, uint8_t cellDots = kEightDotCells);
 // The bottom edge in scan lines: the last top row, at its first scan line.
 int32_t BottomEdge(int32_t lastTopRow, uint8_t cellHeight);
 
@@ -93,10 +97,10 @@ struct ScrollPosition {
 };
 
 // Where the view stands at angle `frameCount` on its ellipse over the whole canvas, rounded to the
-// nearest scan line and pixel: at 0 degrees the right end of the middle row, then down and to the
-// left. A canvas of at most 80 columns only moves up and down.
+// nearest scan line and pixel (`cellDots` a cell): at 0 degrees the right end of the middle row,
+// then down and to the left. A canvas of at most 80 columns only moves up and down.
 ScrollPosition SmoothAutoPosition(uint16_t frameCount, uint16_t width, uint8_t cellHeight,
-                                  int32_t lastTopRow);
+                                  int32_t lastTopRow, uint8_t cellDots = kEightDotCells);
 
 // --- Text Manual ------------------------------------------------------------------------------
 

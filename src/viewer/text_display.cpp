@@ -11,6 +11,7 @@
 #include "state/settings.h"
 #include "viewer/formats/art_view.h"
 #include "viewer/graphics_display.h"
+#include "viewer/sauce_look.h"
 #include "viewer/scrollers.h"
 #include "viewer/text_frame.h"
 #include "viewer/view_file.h"
@@ -73,6 +74,7 @@ void ResetViewState(const Canvas& canvas, uint16_t textMode) {
   viewState = ViewState{};
   viewState.screenRows = geometry.screenRows;
   viewState.cellHeight = geometry.cellHeight;
+  viewState.cellDots = LookCellDots();
   viewState.lastTopRow = LastTopRow(canvas.rowCount, geometry.screenRows);
 }
 
@@ -116,7 +118,7 @@ void RunSmoothManual(const Canvas& canvas, ViewParameters& view, ScrollerKind ki
       Settings.viewerFlag = 1;
     if (charKeyDown['F'] || charKeyDown['f'])
       Settings.viewerFlag = 0;
-    x = AtUpperEdge(x, RightEdge(canvas.width), kind);
+    x = AtUpperEdge(x, RightEdge(canvas.width, s.cellDots), kind);
     s.scrollX = static_cast<int16_t>(x.position);
     s.velocityX = x.velocity;
 
@@ -137,7 +139,7 @@ void RunSmoothAuto(const Canvas& canvas, ViewParameters& view) {
   for (;;) {
     s.frameCount = NextAutoAngle(s.frameCount);
     const ScrollPosition p =
-        SmoothAutoPosition(s.frameCount, canvas.width, s.cellHeight, s.lastTopRow);
+        SmoothAutoPosition(s.frameCount, canvas.width, s.cellHeight, s.lastTopRow, s.cellDots);
     s.scrollX = p.scrollX;
     s.scrollY = p.scrollY;
     WaitVerticalRetrace();
@@ -191,9 +193,14 @@ void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, u
   switch (layout) {
     case CanvasLayout::textLayout:
       SetVideoMode(0x03);
-      // A picture with its own font takes the text rows its font gives.
-      if (!PrepareArtTextRows())
+      // A picture with its own font takes the text rows its font gives; any other shows the
+      // design its SAUCE record names in the text mode's cell height.
+      if (PrepareArtTextRows()) {
+        ShowLookInText(0, true);
+      } else {
         PrepareTextRows(textMode);
+        ShowLookInText(TextGeometryFor(textMode).cellHeight, false);
+      }
       if (iceColour != 0 || sauceIce != 0)
         SetAttributeBit7(AttributeBit7::kBrightBackground);
       if (UsesWideRows(ScrollerKindFor(scroller)))
@@ -210,6 +217,13 @@ void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, u
   }
   LoadArtColours();
   HideCursor();
+}
+
+void ShowIceColours(uint16_t displayKind, uint8_t iceColour, uint8_t sauceIce) {
+  if (LayoutForDisplayKind(displayKind) != CanvasLayout::textLayout)
+    return;
+  SetAttributeBit7(iceColour != 0 || sauceIce != 0 ? AttributeBit7::kBrightBackground
+                                                   : AttributeBit7::kBlink);
 }
 
 void TakePassPalette(const ViewParameters& view) {

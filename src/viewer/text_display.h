@@ -23,6 +23,10 @@ extern DacTable SavedPalette;
 void PrepareDisplay(uint16_t displayKind, uint16_t textMode, uint8_t scroller, uint8_t iceColour,
                     uint8_t sauceIce);
 
+// Text kind: attribute bit 7 as bright backgrounds when `iceColour` or `sauceIce` is set, else
+// as blinking; the graphics kinds draw bright backgrounds whatever it says.
+void ShowIceColours(uint16_t displayKind, uint8_t iceColour, uint8_t sauceIce);
+
 // The palette work after a pass: the colour registers saved, and turned grey for the Grey
 // palette.
 void TakePassPalette(const ViewParameters& view);

@@ -51,8 +51,9 @@ void ShowSmoothFrame(const Canvas& canvas, const ViewParameters& view) {
   const ViewState& s = viewState;
   SetPresetRowScan(static_cast<uint8_t>(s.scrollY % s.cellHeight));
   if (canvas.width > 80)
-    SetHorizontalPanning(static_cast<uint8_t>(s.scrollX % 8));
-  DrawTextRows(canvas, view.palette, s.scrollY / s.cellHeight, s.scrollX / 8, kWideRowBytes);
+    SetHorizontalPanning(PanningFor(static_cast<uint8_t>(s.scrollX % s.cellDots), s.cellDots));
+  DrawTextRows(canvas, view.palette, s.scrollY / s.cellHeight, s.scrollX / s.cellDots,
+               kWideRowBytes);
 }
 
 }  // namespace zentil

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 
 #include "modem/modem.h"
+#include "platform/blink.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/text_rows.h"
@@ -12,10 +14,12 @@
 #include "platform/video_memory.h"
 #include "platform/xms.h"
 #include "sauce/sauce.h"
+#include "state/art_reading.h"
 #include "state/settings.h"
 #include "viewer/ansi.h"
 #include "viewer/formats/art_view.h"
 #include "viewer/renderer.h"
+#include "viewer/sauce_look.h"
 #include "viewer/text_display.h"
 #include "viewer/view_record.h"
 
@@ -35,12 +39,31 @@ constexpr uint8_t kFailureAttribute = 0x0E;  // yellow on black
 constexpr uint32_t kScreenColumns = 80;
 constexpr uint32_t kBottomRow = 24;
 
-// The replay instead of a view: the terminal gets the line speed and the palette, plays the
-// file, and the screen stays until a key is pressed.
-void ReplayAtModemSpeed(const char* fileName) {
+// Where the file's own bytes end in front of its SAUCE trailer; everything when it cannot be
+// opened (the replay then fails to open it as well).
+uint32_t TextEndOf(const char* fileName) {
+  uint16_t file = 0;
+  FileOpen(fileName, kReadOnly, file);
+  if (dosError != 0)
+    return UINT32_MAX;
+  const uint32_t end = ReadSauceDataEnd(file);
+  FileClose(file);
+  return end;
+}
+
+// The replay instead of a view: the terminal gets the line speed, the palette, the reading of
+// ANSI and the look the file's SAUCE record asks for, plays the file, and the screen stays until
+// a key is pressed.
+void ReplayAtModemSpeed(const char* fileName, const SauceLook& look) {
   modemTerminal.lineSpeed = static_cast<uint16_t>(DumpSpeedBitsPerSecond(Settings.dumpSpeed));
   modemTerminal.terminalPaletteMode = Settings.paletteMode;
+  const bool modern = artReading.ansi == AnsiReading::kModern;
+  modemTerminal.modernReading = modern ? 1 : 0;
+  modemTerminal.textEnd = modern ? TextEndOf(fileName) : UINT32_MAX;
+  BeginReplayLook(look);
+  modemTerminal.afterModeSet = &ShowReplayLook;
   PlayModem(fileName);
+  modemTerminal.afterModeSet = nullptr;
   WaitForKeystroke();
   SetVideoMode(0x03);
   HideCursor();
@@ -180,6 +203,7 @@ bool StartPass(const char* fileName, const ViewParameters& view) {
   v.isBinary = view.isBinary;
   if (!OpenReader(v.reader, fileName))
     return false;
+  EndReaderAt(v.reader, v.textEnd);
   ZeroBlockStart();
   v.rowBuffer = RowBuffer{};
   v.cursor = CursorState{};
@@ -219,8 +243,15 @@ ViewOpening OpenView(const char* fileName, uint8_t isBinary, ArtFormat format,
   FileOpen(fileName, kReadOnly, file);
   if (dosError != 0)
     return {ViewOpening::Outcome::kCannotOpen, dosError, 0};
-  const ViewerSauce sauce = DecideViewerSauce(ReadSauceRecordFrom(file), isBinary == 1,
-                                              DefaultWidthCells(Settings.defaultWidth));
+  const std::optional<SauceRecord> record = ReadSauceRecordFrom(file);
+  const ViewerSauce sauce =
+      DecideViewerSauce(record, isBinary == 1, DefaultWidthCells(Settings.defaultWidth));
+  BeginSauceLook(ViewLookFor(record));
+  // Today's drawing programs often leave out the end-of-file mark, and the record behind the
+  // text would then be read as text.
+  v.textEnd = INT32_MAX;
+  if (record && artReading.ansi == AnsiReading::kModern)
+    v.textEnd = static_cast<int32_t>(std::min<uint32_t>(ReadSauceDataEnd(file), INT32_MAX));
   v.canvas.width = sauce.width;
   v.canvas.iceFlag = sauce.iceFlag;
   if (format != ArtFormat::kNone && BeginArtView(fileName, format, sauce.width)) {
@@ -251,10 +282,14 @@ ViewOpening OpenView(const char* fileName, uint8_t isBinary, ArtFormat format,
 bool InterpretPass(const char* fileName, const ViewParameters& view) {
   if (!StartPass(fileName, view))
     return false;
-  PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour,
-                 View.canvas.iceFlag);
+  const uint8_t iceFlag = View.canvas.iceFlag;
+  PrepareDisplay(view.displayKind, view.textMode, Settings.scroller, Settings.iceColour, iceFlag);
   ReadRegisterCopy();
   LoadDocument();
+  // A piece that turns iCE colours on or off itself (the modern reading of ESC[?33h) shows them
+  // as the SAUCE flag would have.
+  if (View.canvas.iceFlag != iceFlag)
+    ShowIceColours(view.displayKind, Settings.iceColour, View.canvas.iceFlag);
   return true;
 }
 
@@ -273,7 +308,7 @@ void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uin
   if (isBinary == 0 && format == ArtFormat::kNone && Settings.scroller == kModemScroller) {
     SetVideoMode(0x03);
     HideCursor();
-    ReplayAtModemSpeed(fileName);
+    ReplayAtModemSpeed(fileName, ViewLookFor(ReadSauceRecord(fileName)));
     return;
   }
   ViewRecord& v = View;
@@ -286,7 +321,7 @@ void ViewDocument(const char* fileName, uint16_t textMode, uint16_t palette, uin
       FlushKeys();
       SetVideoMode(0x03);
       HideCursor();
-      ReplayAtModemSpeed(fileName);
+      ReplayAtModemSpeed(fileName, ViewLook());
       return;
     case ViewOpening::Outcome::kNoMemory:
       ShowFailureLine(MemoryFailureLine(fileName, v.canvas.sizeKB, opening.xmsErrorCode));
@@ -321,6 +356,7 @@ void ViewFile(const char* fileName, uint16_t textMode, uint16_t palette, uint16_
               uint8_t isBinary) {
   ViewDocument(fileName, textMode, palette, displayKind, isBinary);
   EndArtView();
+  EndSauceLook();
 }
 
 uint8_t WaitForKeystroke() {

@@ -33,6 +33,9 @@ struct ViewRecord {
   uint8_t isBinary = 0;     // the file is read as pairs of character and attribute
   int32_t lineStep = 1;     // canvas rows per text line
   uint64_t blockBytes = 0;  // the canvas block's size in bytes
+  // The bytes of the file a pass reads: all of them, or with the modern reading of ANSI those in
+  // front of its SAUCE trailer.
+  int32_t textEnd = INT32_MAX;
   // Every canvas byte from here to the end of the block is known to be zero: the driver gives
   // blocks zeroed, and this grows with every row written. Zeroing at or past it changes nothing
   // and is left out.

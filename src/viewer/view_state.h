@@ -10,6 +10,7 @@ struct ViewState {
   // Text rows on the screen: 25, 43 or 50. Graphics kinds: canvas rows a screen, 200 or 120.
   uint16_t screenRows = 25;
   uint8_t cellHeight = 16;  // scan lines per character cell: 14, 16 or 8
+  uint8_t cellDots = 8;     // dots per character cell: 8, or 9 for 9-pixel letters
   int32_t lastTopRow = 0;   // the highest canvas row that may stand at the top of the screen
   // Graphics kinds: the canvas rows drawn on each screen, fewer than screenRows for a short
   // document.
@@ -17,7 +18,8 @@ struct ViewState {
   // Smooth scrollers: scan lines from the top of the canvas. Text Manual and the graphics kinds:
   // the top canvas row.
   int32_t scrollY = 0;
-  // Smooth scrollers: pixels from the canvas's left edge, 8 a cell. Text Manual: the first column.
+  // Smooth scrollers: pixels from the canvas's left edge, cellDots a cell. Text Manual: the first
+  // column.
   int16_t scrollX = 0;
   int8_t velocityY = 0;  // scan lines added to scrollY per frame
   int8_t velocityX = 0;  // pixels added to scrollX per frame

@@ -24,6 +24,7 @@
 #include "host/export/walk.h"
 #include "machine/pack_writer.h"
 #include "numbered_name.h"
+#include "state/art_reading.h"
 
 namespace zentil {
 namespace {
@@ -343,6 +344,8 @@ TEST(ExportUpdate, LeavesWhatIsUpToDateAndRedoesWhatChanged) {
   options.settings.textMode = 0;
   EXPECT_EQ(RunWith(options).counts.written, 4u);
   options.settings.thumbnailWidth = 120;
+  EXPECT_EQ(RunWith(options).counts.written, 4u);
+  options.settings.reading.ansi = AnsiReading::kModern;
   EXPECT_EQ(RunWith(options).counts.written, 4u);
   EXPECT_EQ(RunWith(options).counts.upToDate, 4u);
 }

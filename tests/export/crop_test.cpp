@@ -35,11 +35,12 @@ std::string TellingArt(int rows, int columns) {
   return art;
 }
 
-// The 200-row telling piece, with a SAUCE width when it is not 80 columns, as ART.ANS.
-void WriteTellingArt(const TempFolder& folder, int columns) {
+// The 200-row telling piece, with a SAUCE width when it is not 80 columns or the record has
+// `flags` (9-pixel letters), as ART.ANS.
+void WriteTellingArt(const TempFolder& folder, int columns, uint8_t flags = 0) {
   std::vector<uint8_t> file = testing::Text(TellingArt(200, columns));
-  if (columns != 80)
-    file = testing::WithSauceRecord(file, 1, 1, static_cast<uint16_t>(columns), 0);
+  if (columns != 80 || flags != 0)
+    file = testing::WithSauceRecord(file, 1, 1, static_cast<uint16_t>(columns), flags);
   folder.Write("ART.ANS", file);
 }
 
@@ -106,6 +107,8 @@ struct CropCase {
   int columns;
   int cellHeight;
   std::vector<Held> keys;
+  uint8_t flags = 0;  // SAUCE TFlags
+  int cellDots = 8;
 };
 
 TEST(ExportCrop, ThePictureAtAScrollPositionIsTheViewersFrameThere) {
@@ -115,19 +118,27 @@ TEST(ExportCrop, ThePictureAtAScrollPositionIsTheViewersFrameThere) {
       {"EGA43", 2, 80, 8, {{"Down", 13}}},
       {"VGA50", 3, 80, 8, {{"Down", 13}}},
       {"VGA25, 160 columns panned", 1, 160, 16, {{"Down", 29}, {"Right", 13}}},
+      {"VGA25 in 9-pixel letters, 160 columns panned",
+       1,
+       160,
+       16,
+       {{"Down", 29}, {"Right", 13}},
+       0x04,
+       9},
+      {"EGA25 in 9-pixel letters", 0, 80, 14, {{"Down", 25}}, 0x04, 9},
   };
   for (const CropCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    WriteTellingArt(folder, c.columns);
+    WriteTellingArt(folder, c.columns, c.flags);
     const View v = ViewAfterHolding(folder, "ART.ANS", c.textMode, c.keys);
-    ASSERT_GT(v.frame.width, 0);
+    ASSERT_EQ(v.frame.width, 80 * c.cellDots);
     // The holds leave the view between two rows (the preset row scan in use), off the top and
     // short of the bottom.
     EXPECT_GT(v.scrollY % c.cellHeight, 0);
     EXPECT_LT(v.scrollY + v.frame.height, 200 * c.cellHeight);
     if (c.columns > 80) {
-      EXPECT_GT(v.scrollX % 8, 0) << "a position between two cells shows the panning";
+      EXPECT_GT(v.scrollX % c.cellDots, 0) << "a position between two cells shows the panning";
     }
 
     host::ExportSettings settings;

@@ -127,6 +127,18 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"-o", "p", "--scale", "4", "x"},
        [](const ExportOptions& o) { return o.settings.scale == 4; },
        "scale"},
+      {{"-o", "p", "x"},
+       [](const ExportOptions& o) {
+         return o.settings.reading.fonts == SauceFonts::kSauce &&
+                o.settings.reading.ansi == AnsiReading::kClassic;
+       },
+       "SAUCE fonts and the classic reading by default"},
+      {{"-o", "p", "--fonts", "vga", "--modern", "x"},
+       [](const ExportOptions& o) {
+         return o.settings.reading.fonts == SauceFonts::kVga &&
+                o.settings.reading.ansi == AnsiReading::kModern;
+       },
+       "the viewer font, the modern reading"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,6 +160,7 @@ TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
       {"-o", "p", "-j", "0", "x"},             //
       {"-o", "p", "--xms", "70000", "x"},      // more than the driver can manage
       {"-o", "p", "--kind", "svga", "x"},      //
+      {"-o", "p", "--fonts", "ibm", "x"},      // neither sauce nor vga
       {"-o", "p", "--frobnicate", "x"},        //
       {"-o", "p", "--thumbnails", "39", "x"},  // narrower than the narrowest
       {"-o", "p", "--thumbnails", "641", "x"},

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "export/export_fixture.h"
+#include "platform/font_designs.h"
+#include "platform/fonts.h"
+#include "state/art_reading.h"
 
 namespace zentil {
 namespace {
@@ -250,6 +253,80 @@ TEST(ExportPicture, AnXBinIsDrawnInItsOwnFontCellHeightAndColours) {
     }
   }
   EXPECT_EQ(e.picture.At(0, 8), fileColour(0));  // the padding row
+}
+
+// `art` with a SAUCE record whose font name is `font` and TFlags `flags`.
+std::vector<uint8_t> WithFontName(const std::string& art, std::string_view font, uint8_t flags) {
+  std::vector<uint8_t> file = WithSauceRecord(Text(art), 1, 1, 80, flags);
+  for (size_t i = 0; i < 22; ++i)
+    file[file.size() - 22 + i] = i < font.size() ? static_cast<uint8_t>(font[i]) : 0;
+  return file;
+}
+
+TEST(ExportPicture, NinePixelLettersMakeCellsNineDotsWideAsTheCardShowsThem) {
+  // White on blue: ─ and █ repeat their eighth dot in the ninth, A and ▓ leave it blue.
+  const std::string art = "\x1b[1;37;44m\xC4\xDB\x41\xB2";
+  for (const uint8_t textMode : {uint8_t{1}, uint8_t{0}}) {
+    ExportSettings settings;
+    settings.textMode = textMode;
+    const int height = textMode == 1 ? 16 : 14;
+    const Exported e = ExportBytes("NINE.ANS", WithFontName(art, "IBM VGA", 0x04), settings);
+    ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+    EXPECT_EQ(e.picture.width, 720);
+    EXPECT_EQ(e.picture.height, 25 * height);
+    int lineDots = 0;
+    for (int line = 0; line < height; ++line) {
+      EXPECT_EQ(e.picture.At(8, line), e.picture.At(7, line)) << "C4h, line " << line;
+      lineDots += e.picture.At(8, line) == Colour(15) ? 1 : 0;
+      EXPECT_EQ(e.picture.At(17, line), Colour(15)) << "DBh, line " << line;
+      EXPECT_EQ(e.picture.At(26, line), Colour(1)) << "41h, line " << line;
+      EXPECT_EQ(e.picture.At(35, line), Colour(1)) << "B2h, line " << line;
+    }
+    EXPECT_GT(lineDots, 0);
+    // The letters themselves are the 8-dot glyphs, one dot further on for each cell before.
+    EXPECT_EQ(e.picture.At(9, 0), Colour(15)) << "█ starts at dot 9";
+  }
+  // --fonts vga: 8 dots a cell, as before.
+  ExportSettings vga;
+  vga.reading.fonts = SauceFonts::kVga;
+  const Exported e = ExportBytes("NINE.ANS", WithFontName(art, "IBM VGA", 0x04), vga);
+  ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+  EXPECT_EQ(e.picture.width, 640);
+}
+
+TEST(ExportPicture, ASauceFontNameDrawsThePieceInItsDesign) {
+  struct Case {
+    const char* font;
+    FontDesign design;
+    uint8_t textMode;
+    uint8_t height;
+  };
+  const Case cases[] = {
+      {"IBM VGA 866", {FontDesignKind::kCodePage, FindCodePageDesign("866").value()}, 1, 16},
+      {"ibm ega 737", {FontDesignKind::kCodePage, FindCodePageDesign("737").value()}, 0, 14},
+      {"Amiga Topaz 2+", {FontDesignKind::kAmiga, 0}, 0, 14},
+      {"Amiga P0T-NOoDLE", {FontDesignKind::kAmiga, 0}, 3, 8},
+  };
+  const std::string art =
+      "\x1b[1;37m\x80\x98\xE0"
+      "a";
+  for (const Case& c : cases) {
+    ExportSettings settings;
+    settings.textMode = c.textMode;
+    const Exported e = ExportBytes("FONT.ANS", WithFontName(art, c.font, 0), settings);
+    ASSERT_EQ(e.outcome.kind, ExportOutcome::Kind::kWritten) << e.outcome.reason;
+    const std::vector<uint8_t> glyphs = ViewerGlyphs(c.design, c.height);
+    const uint8_t codes[] = {0x80, 0x98, 0xE0, 'a'};
+    for (int cell = 0; cell < 4; ++cell) {
+      for (int line = 0; line < c.height; ++line) {
+        const uint8_t row = glyphs[size_t{codes[cell]} * c.height + static_cast<size_t>(line)];
+        for (int x = 0; x < 8; ++x) {
+          EXPECT_EQ(e.picture.At(cell * 8 + x, line), Colour((row << x) & 0x80 ? 15 : 0))
+              << c.font << ", cell " << cell << " line " << line << " dot " << x;
+        }
+      }
+    }
+  }
 }
 
 TEST(ExportPicture, AFileThatNeedsMoreExtendedMemoryThanThereIsFailsWithoutAPicture) {

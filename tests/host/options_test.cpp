@@ -33,6 +33,24 @@ TEST(HeadlessCommandLine, HasDefaultsForEverything) {
   EXPECT_EQ(parsed.options.maxFrames, 100000u);
   EXPECT_TRUE(parsed.options.scripts.empty());
   EXPECT_FALSE(parsed.options.demo);
+  EXPECT_EQ(parsed.options.run.reading.fonts, SauceFonts::kSauce);
+  EXPECT_EQ(parsed.options.run.reading.ansi, AnsiReading::kClassic);
+}
+
+TEST(CommandLine, ReadsTheFontsAndTheReadingOfAnsiOnBothFrontEnds) {
+  for (const auto& args : std::vector<std::vector<std::string_view>>{{"--fonts", "vga", "--modern"},
+                                                                     {"--fonts=VGA", "--modern"}}) {
+    const auto headless = Headless(args);
+    ASSERT_EQ(headless.error, "");
+    EXPECT_EQ(headless.options.run.reading.fonts, SauceFonts::kVga);
+    EXPECT_EQ(headless.options.run.reading.ansi, AnsiReading::kModern);
+    const auto window = Window(args);
+    ASSERT_EQ(window.error, "");
+    EXPECT_EQ(window.options.run.reading.fonts, SauceFonts::kVga);
+    EXPECT_EQ(window.options.run.reading.ansi, AnsiReading::kModern);
+  }
+  EXPECT_EQ(Headless({"--fonts", "sauce"}).options.run.reading.fonts, SauceFonts::kSauce);
+  EXPECT_EQ(Headless({"--fonts", "ibm"}).error.find("--fonts: needs sauce or vga, not 'ibm'"), 0u);
 }
 
 TEST(HeadlessCommandLine, ReadsEachOptionAndKeepsTheScriptsInOrder) {
@@ -93,6 +111,10 @@ TEST(CommandLine, GoodAndBadArgumentsAsExitCodes) {
       {kWindow, {"--help"}, 0, "Usage: zentil [OPTION"},
       {kWindow, {"--help"}, 0, "F12 saves the frame"},
       {kWindow, {"-h"}, 0, "--xms KB"},
+      {kBoth, {"--help"}, 0, "--fonts WHICH"},
+      {kBoth, {"--help"}, 0, "--modern"},
+      {kBoth, {"--fonts"}, kExitUsage, "--fonts"},
+      {kBoth, {"--modern=yes"}, kExitUsage, "modern"},
       {kHeadless, {"--help"}, 0, "Usage: zentil-headless [OPTION"},
       {kHeadless, {"--help"}, 0, "shot FILE.png"},
       {kWindow, {"--version"}, 0, "zentil 0."},

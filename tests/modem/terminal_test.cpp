@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/bios/bda.h"
+#include "machine/vga/vga.h"
 #include "modem/modem.h"
 #include "modem/replay_machine.h"
 #include "platform/bios_data.h"
@@ -347,6 +348,66 @@ TEST_F(Terminal, SetModeSelectsTheTextModesAndClearsForTheGraphicsOnes) {
   EXPECT_EQ(modemTerminal.column, 0);
   Feed("\x1b[3h");
   EXPECT_EQ(GetBiosVideoMode(), 3);
+}
+
+int modeSetsSeen = 0;
+void CountModeSet() {
+  ++modeSetsSeen;
+}
+
+TEST_F(Terminal, EachModeSetOfItsOwnCallsBackSoThatAReplaysFontReturns) {
+  modeSetsSeen = 0;
+  modemTerminal.afterModeSet = &CountModeSet;
+  Feed("\x1b[1h\x1b[3h\x1b[13l\x1b[7h");  // two text modes set; a graphics mode only clears
+  EXPECT_EQ(modeSetsSeen, 2);
+  modemTerminal.afterModeSet = nullptr;
+}
+
+// --- The modern reading, beside the classic one -------------------------------------------------
+
+TEST_F(Terminal, TheModernReadingTakesPrivateSequencesAndTodaysColoursAsOne) {
+  struct Case {
+    const char* bytes;
+    const char* classicText;  // what the row shows from column 0
+    uint8_t classicAttribute;
+    const char* modernText;
+    uint8_t modernAttribute;
+  };
+  const Case cases[] = {
+      {"\x1b[?7hA", "?7hA", 0x07, "A", 0x07},
+      {"\x1b[?1049h\x1b[?25lA", "?1049h?25lA", 0x07, "A", 0x07},
+      {"\x1b[38;2;255;0;0mA", "A", 0x07, "A", 0x04},     // 38, 2, 255 unknown; 0 resets
+      {"\x1b[48;2;255;255;85mA", "A", 0x07, "A", 0xE7},  // a bright background sets bit 7
+      {"\x1b[38;5;196mA", "A", 0x87, "A", 0x04},         // classically 5 blinks
+      {"\x1b[1;255;85;85tA", "tA", 0x07, "A", 0x0C},     // t is no command of the classic one
+      {"\x1b[0;0;0;170tA", "tA", 0x07, "A", 0x17},
+  };
+  for (const Case& c : cases) {
+    for (const uint8_t modern : {uint8_t{0}, uint8_t{1}}) {
+      ResetTerminal();
+      TextClear(0x07);
+      modemTerminal.modernReading = modern;
+      Feed(c.bytes);
+      const std::string text = modern ? c.modernText : c.classicText;
+      EXPECT_EQ(Cells(0, 0, static_cast<int>(text.size())), text)
+          << (modern ? "modern: " : "classic: ") << c.bytes + 1;
+      EXPECT_EQ(CellAttribute(0, static_cast<int>(text.size()) - 1),
+                modern ? c.modernAttribute : c.classicAttribute)
+          << (modern ? "modern: " : "classic: ") << c.bytes + 1;
+    }
+  }
+  modemTerminal.modernReading = 0;
+}
+
+TEST_F(Terminal, TheModernReadingTurnsIceColoursOnAndOffByModeThirtyThree) {
+  modemTerminal.modernReading = 1;
+  Feed("\x1b[?33h");
+  EXPECT_FALSE(pc().vga().attribute().modeControl.blinkEnable());
+  Feed("\x1b[?7;33l");
+  EXPECT_TRUE(pc().vga().attribute().modeControl.blinkEnable());
+  modemTerminal.modernReading = 0;
+  Feed("\x1b[?33h");
+  EXPECT_TRUE(pc().vga().attribute().modeControl.blinkEnable()) << "classic: ?33h is shown";
 }
 
 TEST_F(Terminal, InTheFortyColumnModeAScrollMovesOneRowOfForty) {

@@ -15,6 +15,7 @@ namespace zentil {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using namespace std::string_view_literals;
 
 // The fields of a record to build; the rest of the 128 bytes are spaces.
 struct RecordSpec {
@@ -33,6 +34,7 @@ struct RecordSpec {
   uint16_t tInfo4 = 0;
   uint8_t comments = 0;
   uint8_t tFlags = 0;
+  Bytes fontName;  // TInfoS, NUL-padded to 22 bytes
 };
 
 void Put(Bytes& b, size_t at, const std::string& text, size_t width) {
@@ -63,8 +65,12 @@ Bytes Record(const RecordSpec& s) {
   b[104] = s.comments;
   b[105] = s.tFlags;
   for (size_t i = 106; i < 128; ++i)
-    b[i] = 0;
+    b[i] = i - 106 < s.fontName.size() ? s.fontName[i - 106] : 0;
   return b;
+}
+
+Bytes NameBytes(std::string_view name) {
+  return {name.begin(), name.end()};
 }
 
 // A file: `body`, then `lines` comment lines (after a "COMNT" marker), then the record.
@@ -282,6 +288,135 @@ TEST(SauceViewer, WidthIceAndReplayFollowTheRecord) {
   }
 }
 
+// --- The look a record asks for ---------------------------------------------------------------
+
+std::string DesignName(const FontDesign& design) {
+  switch (design.kind) {
+    case FontDesignKind::kViewer:
+      return "viewer";
+    case FontDesignKind::kAmiga:
+      return "Amiga";
+    case FontDesignKind::kCodePage:
+      return std::string("cp").append(CodePageDesignName(design.codePage));
+  }
+  return "?";
+}
+
+TEST(SauceFontNames, ChooseTheirDesigns) {
+  struct Case {
+    std::string name;
+    std::string design;
+  };
+  const Case cases[] = {
+      // The IBM fonts of code page 437, with or without it, and anything unknown: the viewer's.
+      {"IBM VGA", "viewer"},
+      {"IBM VGA50", "viewer"},
+      {"IBM VGA25G", "viewer"},
+      {"IBM EGA", "viewer"},
+      {"IBM EGA43", "viewer"},
+      {"IBM VGA 437", "viewer"},
+      {"IBM EGA43 437", "viewer"},
+      {"", "viewer"},
+      // The code pages of the font table, in every family, upper or lower case.
+      {"IBM VGA 866", "cp866"},
+      {"IBM EGA 850", "cp850"},
+      {"IBM VGA50 737", "cp737"},
+      {"IBM VGA25G 862", "cp862"},
+      {"IBM EGA43 869", "cp869"},
+      {"ibm vga 866", "cp866"},
+      {"Ibm Vga Kam", "cpKAM"},
+      {"IBM VGA MAZ", "cpMAZ"},
+      {"IBM EGA MIK", "cpMIK"},
+      {"IBM VGA 720", "cp720"},
+      {"IBM VGA 864", "cp864"},
+      {"IBM VGA 819", "cp819"},
+      {"IBM VGA 872", "cp872"},
+      // The Amiga fonts: all of them draw Topaz, the one design Debian has.
+      {"Amiga Topaz 1", "Amiga"},
+      {"Amiga Topaz 1+", "Amiga"},
+      {"Amiga Topaz 2", "Amiga"},
+      {"Amiga Topaz 2+", "Amiga"},
+      {"Amiga P0T-NOoDLE", "Amiga"},
+      {"Amiga MicroKnight", "Amiga"},
+      {"Amiga MicroKnight+", "Amiga"},
+      {"Amiga mOsOul", "Amiga"},
+      {"AMIGA TOPAZ 2+", "Amiga"},
+      // Names that are not quite one of them, and code pages nobody ships.
+      {"IBM VGA 912", "viewer"},
+      {"IBM VGA 8666", "viewer"},
+      {"IBM VGA866", "viewer"},
+      {"IBM VGA  866", "viewer"},
+      {"IBM VGA 866 ", "viewer"},  // trailing spaces are the field reader's to drop
+      {" IBM VGA 866", "viewer"},
+      {"IBM VGA51", "viewer"},
+      {"IBM", "viewer"},
+      {"Amiga Topaz 3", "viewer"},
+      {"Amiga Topaz", "viewer"},
+      {"Atari ATASCII", "viewer"},
+      {"C64 PETSCII unshifted", "viewer"},
+      {"IBM VGA \x8E"
+       "66",
+       "viewer"},  // a byte above 7Fh where the 8 is
+      {"IBM VGA \xB8\xB6\xB6", "viewer"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DesignName(FontDesignForName(c.name)), c.design) << "'" << c.name << "'";
+}
+
+TEST(SauceFontNames, AreTheBytesUpToTheFirstNulWithoutTrailingSpaces) {
+  struct Case {
+    Bytes field;
+    std::string name;
+  };
+  const Case cases[] = {
+      {NameBytes("IBM VGA 866"), "IBM VGA 866"},
+      {NameBytes("IBM VGA 866   "), "IBM VGA 866"},
+      {NameBytes("Amiga Topaz 2+\0junk"sv), "Amiga Topaz 2+"},
+      {NameBytes("\0IBM VGA 866"sv), ""},
+      {NameBytes("   "), ""},
+      // All 22 bytes used, no NUL: the whole field is the name.
+      {NameBytes("ABCDEFGHIJKLMNOPQRSTUV"), "ABCDEFGHIJKLMNOPQRSTUV"},
+      {NameBytes("\xFF\xFE"), "\xFF\xFE"},
+  };
+  for (const Case& c : cases) {
+    RecordSpec spec;
+    spec.fontName = c.field;
+    const auto record = ParseSauceRecord(Record(spec));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(SauceFontName(*record), c.name);
+  }
+}
+
+TEST(SauceLetterSpacing, NinePixelsOnlyForBitsOneAndTwoEqualToTen) {
+  struct Case {
+    uint8_t tFlags;
+    bool nine;
+  };
+  const Case cases[] = {
+      {0x00, false}, {0x02, false}, {0x04, true},  {0x06, false},  // 00b, 01b, 10b, 11b
+      {0x05, true},  {0x14, true},  {0x1C, true},  {0xFC, true},   // other bits do not matter
+      {0xFF, false}, {0x01, false}, {0x13, false}, {0xFB, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AsksForNinePixelLetters(c.tFlags), c.nine) << int{c.tFlags};
+}
+
+TEST(SauceLook, ComesFromTheRecordOrIsTheViewersFontInEightPixelCells) {
+  EXPECT_EQ(DecideSauceLook(std::nullopt), SauceLook{});
+  RecordSpec spec;
+  spec.fontName = NameBytes("IBM EGA 866");
+  spec.tFlags = 0x05;
+  const SauceLook look = DecideSauceLook(ParseSauceRecord(Record(spec)));
+  EXPECT_EQ(DesignName(look.design), "cp866");
+  EXPECT_TRUE(look.ninePixelLetters);
+  // Every bit of the flags and a name of 22 bytes above 7Fh: iCE colours, and nothing else.
+  spec.tFlags = 0xFF;
+  spec.fontName = Bytes(22, 0xFF);
+  const auto record = ParseSauceRecord(Record(spec));
+  EXPECT_EQ(DecideSauceLook(record), SauceLook{});
+  EXPECT_EQ(DecideViewerSauce(record, false, 80).iceFlag, 1);
+}
+
 // --- The readers, through DOS ----------------------------------------------------------------
 
 class SauceReaders : public ::testing::Test {
@@ -457,6 +592,36 @@ TEST_F(SauceReaders, ReadFromAnOpenHandleLeavesItOpenForTheCaller) {
   EXPECT_FALSE(ReadSauceRecordFrom(handle).has_value());  // closed now: the size query fails
 }
 
+TEST_F(SauceReaders, TheDataEndsInFrontOfTheCommentsOrTheRecord) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    uint32_t end;
+  };
+  RecordSpec plain;
+  RecordSpec two;
+  two.comments = 2;
+  RecordSpec claims = two;
+  claims.comments = 200;  // more lines than the file holds
+  Bytes noMarker = ArtFile("body", two, 2);
+  noMarker[5] = 'X';  // "COMNT" spoilt
+  const Case cases[] = {
+      {"no record", {'a', 'b', 'c'}, 3},
+      {"a record", ArtFile("body", plain), 5},  // the body and its end-of-file mark
+      {"two comment lines", ArtFile("body", two, 2), 5},
+      {"a comment count without the marker", noMarker, 5 + 5 + 128},
+      {"a comment count the file cannot hold", ArtFile("body", claims), 5},
+  };
+  for (const Case& c : cases) {
+    folder.Write("END.ANS", c.file);
+    uint16_t handle = 0;
+    FileOpen("END.ANS", 0, handle);
+    ASSERT_EQ(dosError, 0);
+    EXPECT_EQ(ReadSauceDataEnd(handle), c.end) << c.what;
+    FileClose(handle);
+  }
+}
+
 TEST_F(SauceReaders, LeaveNoFileOpen) {
   RecordSpec s;
   s.comments = 2;
@@ -510,6 +675,11 @@ TEST(SauceCorpus, RecordsMatchTheManifest) {
       EXPECT_EQ(std::to_string(r->Comments), cols[testing::kManifestComments]) << path;
       EXPECT_EQ(testing::Unpadded(r->Title.View()), cols[testing::kManifestTitle]) << path;
       EXPECT_EQ(testing::Unpadded(r->Author.View()), cols[testing::kManifestAuthor]) << path;
+      EXPECT_EQ(SauceFontName(*r), cols[testing::kManifestFont]) << path;
+      const bool amiga = cols[testing::kManifestFont].starts_with("Amiga");
+      EXPECT_EQ(FontDesignForName(SauceFontName(*r)).kind,
+                amiga ? FontDesignKind::kAmiga : FontDesignKind::kViewer)
+          << path;
       EXPECT_EQ(r->Title.length, 35);
       EXPECT_EQ(ReadSauceInformation(path.c_str()).fileSize,
                 std::stoul(cols[testing::kManifestSize]))

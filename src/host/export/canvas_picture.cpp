@@ -83,6 +83,47 @@ void DrawLines(const machine::TextCellDecoder& decoder, const uint8_t* cells, ui
   }
 }
 
+// Packs one row of colour slots at `bits` a pixel, the leftmost in the high bits.
+void PackSlots(const uint8_t* slots, uint32_t count, int bits, uint8_t* out) {
+  if (bits == 8) {
+    std::memcpy(out, slots, count);
+    return;
+  }
+  const int perByte = 8 / bits;
+  const uint32_t bytes =
+      (count + static_cast<uint32_t>(perByte) - 1) / static_cast<uint32_t>(perByte);
+  std::memset(out, 0, bytes);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int shift = 8 - bits * (static_cast<int>(i % static_cast<uint32_t>(perByte)) + 1);
+    out[i / static_cast<uint32_t>(perByte)] |= static_cast<uint8_t>(slots[i] << shift);
+  }
+}
+
+// Text cells nine dots wide, as the card draws them in 9-dot mode: the ninth dot repeats the eighth
+// for the line-drawing characters C0h-DFh when line graphics are on, and is the background for
+// every other character. Drawn a dot at a time into `slots` and packed; only pieces that ask for
+// 9-pixel letters take this way.
+void DrawNineDotLines(const machine::TextCellDecoder& decoder, const uint8_t* cells, uint32_t count,
+                      uint32_t cellHeight, uint32_t rowBytes, const std::array<uint8_t, 16>& slotOf,
+                      bool lineGraphics, int bits, std::vector<uint8_t>& slots, uint8_t* out) {
+  static constexpr uint8_t kBlankRows[32] = {};
+  for (uint32_t rowScan = 0; rowScan < cellHeight; ++rowScan) {
+    for (uint32_t c = 0; c < count; ++c) {
+      const uint8_t code = cells[2 * c];
+      const machine::CellGlyph cell = decoder.Glyph(code, cells[2 * c + 1]);
+      const uint8_t glyph = (cell.hidden ? kBlankRows : cell.rows)[rowScan];
+      const uint8_t fg = slotOf[cell.foreground];
+      const uint8_t bg = slotOf[cell.background];
+      uint8_t* dot = &slots[9 * c];
+      for (int k = 0; k < 8; ++k)
+        dot[k] = (glyph << k) & 0x80 ? fg : bg;
+      const bool repeats = lineGraphics && code >= 0xC0 && code <= 0xDF;
+      dot[8] = repeats && (glyph & 1) ? fg : bg;
+    }
+    PackSlots(slots.data(), 9 * count, bits, out + rowScan * rowBytes);
+  }
+}
+
 // The text layout: cells through the VGA's cell decoding.
 class TextPicture final : public Picture {
  public:
@@ -98,13 +139,23 @@ class TextPicture final : public Picture {
   machine::TextCellDecoder decoder_;
   uint16_t palette_;
   std::array<uint8_t, 16> registerSlot_{};
+  bool nineDots_;
+  bool lineGraphics_;
+  std::vector<uint8_t> slots_;  // one row of dots, for 9-dot cells
 };
 
+uint32_t DotsPerCell(const machine::Vga& vga) {
+  return vga.sequencer().clockingMode.eightDotChars() ? 8u : 9u;
+}
+
 TextPicture::TextPicture(const machine::Vga& vga, const Canvas& canvas, uint16_t palette)
-    : Picture(canvas, uint32_t{canvas.width} * 8u,
+    : Picture(canvas, uint32_t{canvas.width} * DotsPerCell(vga),
               machine::TextCellDecoder(vga, machine::BlinkPhase::kShown).CellHeight()),
       decoder_(vga, machine::BlinkPhase::kShown),
-      palette_(palette) {
+      palette_(palette),
+      nineDots_(DotsPerCell(vga) == 9),
+      lineGraphics_(vga.attribute().modeControl.lineGraphicsEnable()),
+      slots_(nineDots_ ? width_ : 0) {
   const uint32_t cellHeight = linesPerCanvasRow_;
   // Which glyphs have a set dot, and which a clear one, on the scan lines a cell shows, in each
   // of the two fonts attribute bit 3 chooses between.
@@ -118,6 +169,9 @@ TextPicture::TextPicture(const machine::Vga& vga, const Canvas& canvas, uint16_t
         hasInk[font][code] = hasInk[font][code] || glyph != 0;
         hasBlank[font][code] = hasBlank[font][code] || glyph != 0xFF;
       }
+      // A ninth dot that does not repeat the eighth is always the background.
+      if (nineDots_ && !(lineGraphics_ && code >= 0xC0 && code <= 0xDF))
+        hasBlank[font][code] = true;
     }
   }
   // The colours the picture shows: a cell's foreground where its glyph has a dot, its background
@@ -151,6 +205,11 @@ TextPicture::TextPicture(const machine::Vga& vga, const Canvas& canvas, uint16_t
 void TextPicture::DrawCanvasRow(int32_t row, uint8_t* lines) {
   ReadCells(row);
   const uint32_t rowBytes = RowBytes();
+  if (nineDots_) {
+    DrawNineDotLines(decoder_, cells_.data(), canvas_.width, linesPerCanvasRow_, rowBytes,
+                     registerSlot_, lineGraphics_, bitDepth_, slots_, lines);
+    return;
+  }
   switch (bitDepth_) {
     case 1:
       DrawLines<1>(decoder_, cells_.data(), canvas_.width, linesPerCanvasRow_, rowBytes,
@@ -164,22 +223,6 @@ void TextPicture::DrawCanvasRow(int32_t row, uint8_t* lines) {
       DrawLines<4>(decoder_, cells_.data(), canvas_.width, linesPerCanvasRow_, rowBytes,
                    registerSlot_, lines);
       break;
-  }
-}
-
-// Packs one row of colour slots at `bits` a pixel, the leftmost in the high bits.
-void PackSlots(const uint8_t* slots, uint32_t count, int bits, uint8_t* out) {
-  if (bits == 8) {
-    std::memcpy(out, slots, count);
-    return;
-  }
-  const int perByte = 8 / bits;
-  const uint32_t bytes =
-      (count + static_cast<uint32_t>(perByte) - 1) / static_cast<uint32_t>(perByte);
-  std::memset(out, 0, bytes);
-  for (uint32_t i = 0; i < count; ++i) {
-    const int shift = 8 - bits * (static_cast<int>(i % static_cast<uint32_t>(perByte)) + 1);
-    out[i / static_cast<uint32_t>(perByte)] |= static_cast<uint8_t>(slots[i] << shift);
   }
 }
 

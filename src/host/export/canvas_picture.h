@@ -1,8 +1,9 @@
-// The picture of a finished canvas, in the layout of its display kind: text cells 8 dots wide and
-// as tall as the text mode's cells, drawn through the VGA's own cell decoding with the font and
-// colour registers the interpretation pass left, so that any screenful of it is the viewer's frame
-// there; the pixel layout one dot a canvas pixel in the colour registers' colours; the block layout
-// its 2 x 4 blocks of 16 colours through the attribute palette.
+// The picture of a finished canvas, in the layout of its display kind: text cells 8 dots wide (9
+// where the card shows 9-dot cells) and as tall as the text mode's cells, drawn through the VGA's
+// own cell decoding with the font and colour registers the interpretation pass left, so that any
+// screenful of it is the viewer's frame there; the pixel layout one dot a canvas pixel in the
+// colour registers' colours; the block layout its 2 x 4 blocks of 16 colours through the attribute
+// palette.
 #pragma once
 
 #include <array>

@@ -25,9 +25,11 @@
 #include "platform/strings.h"
 #include "platform/xms.h"
 #include "sauce/sauce.h"
+#include "state/art_reading.h"
 #include "state/settings.h"
 #include "viewer/dispatch.h"
 #include "viewer/formats/art_view.h"
+#include "viewer/sauce_look.h"
 #include "viewer/scrollers.h"
 #include "viewer/text_display.h"
 #include "viewer/view_file.h"
@@ -245,6 +247,7 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
   Settings.iceColour = settings.iceColour;
   Settings.defaultWidth = settings.defaultWidth;
   Settings.videoMode = static_cast<int8_t>(settings.displayKind);
+  artReading = settings.reading;
   if (action == DispatchAction::kViewExchanged) {
     // As the dispatcher shows an ASC file: "MCGA" gives the block rendering, "VGA" the pixels.
     Settings.mcgaCode = 2;
@@ -264,7 +267,10 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
   const ArtFormat format = ProbeArtFormat(nameZ.data());
   const ViewOpening opening = OpenView(nameZ.data(), isBinary, format, AnimationChoice::kInterpret);
   struct EndArt {
-    ~EndArt() { EndArtView(); }
+    ~EndArt() {
+      EndArtView();
+      EndSauceLook();
+    }
   } endArt;
   switch (opening.outcome) {
     case ViewOpening::Outcome::kCannotOpen:

@@ -11,6 +11,7 @@
 
 #include "host/export/piece_record.h"
 #include "host/export/png_stream.h"
+#include "state/art_reading.h"
 
 namespace zentil::host {
 
@@ -22,6 +23,7 @@ struct ExportSettings {
   uint8_t iceColour = 0;    // 1: bright backgrounds for every file, not only those SAUCE marks
   int8_t defaultWidth = 1;  // 0..3: 40, 80, 160, 320 cells for files without a SAUCE width
   uint32_t xmsKb = 65535;   // the extended memory of each file's machine
+  ArtReading reading;       // SAUCE fonts and letter widths, and the reading of ANSI
   PngCompression compression;
   uint8_t scale = 1;            // each dot of the picture repeated this many times across and down
   uint32_t thumbnailWidth = 0;  // 0: no thumbnail

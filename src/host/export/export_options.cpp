@@ -24,6 +24,8 @@ const Names kPalettes{{"ansi", 0}, {"grey", 1}, {"text", 2}};
 const Names kIce{{"off", 0}, {"on", 1}};
 const Names kKinds{{"text", 0}, {"mcga", 1}, {"vga", 2}};
 const Names kWidths{{"40", 0}, {"80", 1}, {"160", 2}, {"320", 3}};
+const Names kFonts{{"sauce", static_cast<uint8_t>(SauceFonts::kSauce)},
+                   {"vga", static_cast<uint8_t>(SauceFonts::kVga)}};
 
 // "a, b or c".
 std::string ListOf(const Names& names) {
@@ -118,6 +120,15 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
                  kIce, "ICE");
   AddNamedOption(app, "--width", o.settings.defaultWidth,
                  "the width of files without a SAUCE width", kWidths, "COLUMNS");
+  AddNamedOption(app, "--fonts", o.settings.reading.fonts,
+                 "the letters of the pieces: the font a SAUCE record names, 9 pixels wide where "
+                 "it asks for that, or every piece in the viewer's font, 8 pixels wide",
+                 kFonts, "WHICH");
+  app.add_flag_callback(
+         "--modern", [&o] { o.settings.reading.ansi = AnsiReading::kModern; },
+         "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours by "
+         "ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark")
+      ->disable_flag_override();
   app.add_option("-j,--jobs", o.jobs, "files exported at once (default: one for each core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));

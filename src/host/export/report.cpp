@@ -12,6 +12,8 @@ std::string SettingsKey(const ExportSettings& s) {
                        {"palette", s.paletteMode},
                        {"ice", s.iceColour},
                        {"width", s.defaultWidth},
+                       {"fonts", static_cast<int>(s.reading.fonts)},
+                       {"reading", static_cast<int>(s.reading.ansi)},
                        {"scale", s.scale}});
 }
 

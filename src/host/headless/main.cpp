@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
   try {
     zentil::host::HeadlessHost host(zentil::host::ScheduleScript(commands),
                                     parsed.options.maxFrames, std::cout, std::cerr);
-    const int exitCode =
-        zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), host,
-                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-                                 parsed.options.run.startEntry, parsed.options.run.startSearch);
+    const int exitCode = zentil::host::RunProgram(
+        zentil::host::MakeMachineConfig(parsed.options.run), host,
+        parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
+        parsed.options.run.startEntry, parsed.options.run.startSearch, parsed.options.run.reading);
     host.ReportUnfinished();
     return exitCode;
   } catch (const std::exception& e) {

@@ -121,6 +121,21 @@ bool FitsDosCurrentDirectory(machine::DirectoryCache& cache, const std::string& 
   return 3 + text <= machine::kMaxCurrentDirectory;
 }
 
+// --fonts: "sauce" or "vga", in any case, stored as the number of its SauceFonts value.
+CLI::Validator FontsChoice() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const std::string lower = CLI::detail::to_lower(text);
+        if (lower == "sauce" || lower == "vga") {
+          text = std::to_string(
+              static_cast<int>(lower == "vga" ? SauceFonts::kVga : SauceFonts::kSauce));
+          return {};
+        }
+        return "needs sauce or vga, not '" + text + "'";
+      },
+      "");
+}
+
 }  // namespace
 
 void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer) {
@@ -160,6 +175,21 @@ void AddRunOptions(CLI::App& app, RunOptions& run) {
             return error;
           },
           ""));
+  AddArtReadingOptions(app, run.reading);
+}
+
+void AddArtReadingOptions(CLI::App& app, ArtReading& reading) {
+  app.add_option("--fonts", reading.fonts,
+                 "the letters of the pieces: sauce (the font a SAUCE record names, 9 pixels wide "
+                 "where it asks for that; the default) or vga (every piece in the viewer's font, "
+                 "8 pixels wide)")
+      ->type_name("WHICH")
+      ->transform(FontsChoice());
+  app.add_flag_callback(
+         "--modern", [&reading] { reading.ansi = AnsiReading::kModern; },
+         "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours "
+         "by ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark")
+      ->disable_flag_override();
 }
 
 std::string SearchTextFromArgument(std::string_view text, std::string& cp437) {

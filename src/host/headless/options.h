@@ -56,6 +56,8 @@ struct ParsedArgs {
 //   --dir DIR        the same as PATH
 //   --xms KB         extended memory for the XMS driver, 0 to 65535 (0: no driver)
 //   --find TEXT      start with the results of a search for TEXT in the start folder
+//   --fonts WHICH    sauce (the fonts SAUCE records name; default) or vga (the viewer's font)
+//   --modern         ANSI read as today's drawing programs write it
 //   --keys SCRIPT    key script given inline (headless)
 //   --script FILE    key script from a file, '-' for standard input (headless)
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
@@ -68,8 +70,10 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
 // For every front end's command line: the program name, what it does, --help and --version, and
 // the footer (keys, environment, exit codes) that --help shows after the options.
 void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer);
-// The options of RunOptions: PATH, --dir, --xms and --find.
+// The options of RunOptions: PATH, --dir, --xms, --find, --fonts and --modern.
 void AddRunOptions(CLI::App& app, RunOptions& run);
+// --fonts sauce|vga and --modern, into `reading`.
+void AddArtReadingOptions(CLI::App& app, ArtReading& reading);
 
 // The text of --find (UTF-8, as the command line gives it) in code page 437, as the search field
 // would hold it when typed: 1 to 30 characters the field takes, not all blanks. Returns an error

@@ -31,7 +31,8 @@ machine::MachineConfig MakeMachineConfig(const RunOptions& options) {
 }
 
 int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
-               std::string_view startEntry, std::string_view startSearch) {
+               std::string_view startEntry, std::string_view startSearch,
+               const ArtReading& reading) {
   machine::Machine pc(config, host);
   AttachMachine(&pc);
   // Detach on every way out, so no platform unit keeps a machine that is gone.
@@ -42,6 +43,7 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
     // Every run starts with it set, so that no earlier run's file is opened again.
     zentil::startEntry = PString<13>(startEntry);
     zentil::startSearch = PString<30>(startSearch);
+    zentil::artReading = reading;
     ShowStartPrompt(pc, config.commandLine);
     entry();
     return 0;
@@ -54,7 +56,7 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
 
 int RunProgram(const RunOptions& options, machine::Host& host) {
   return RunProgram(MakeMachineConfig(options), host, &ProgramMain, options.startEntry,
-                    options.startSearch);
+                    options.startSearch, options.reading);
 }
 
 }  // namespace zentil::host

@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
     return kExitNoWindow;
   }
   try {
-    const int exitCode =
-        zentil::host::RunProgram(zentil::host::MakeMachineConfig(parsed.options.run), *host,
-                                 parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-                                 parsed.options.run.startEntry, parsed.options.run.startSearch);
+    const int exitCode = zentil::host::RunProgram(
+        zentil::host::MakeMachineConfig(parsed.options.run), *host,
+        parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
+        parsed.options.run.startEntry, parsed.options.run.startSearch, parsed.options.run.reading);
     host.reset();
     return exitCode;
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "platform/vga.h"
 #include "viewer/reader.h"
 #include "viewer/renderer.h"
+#include "viewer/sauce_look.h"
 #include "viewer/view_record.h"
 
 namespace zentil {
@@ -48,9 +49,10 @@ std::string ExtensionOfName(const char* fileName) {
   return extension;
 }
 
-// The glyphs of one 256-character set stretched or shrunk to 16 lines, for the block sampler.
+// The glyphs of one 256-character set stretched or shrunk to 16 lines, for the block sampler; a
+// picture without a font of its own samples the design its SAUCE record names.
 void SampleFont(const ArtPicture& p, uint32_t set, Font& out) {
-  out = ViewerFont;
+  out = LookSampleFont();
   if (p.fontHeight == 0)
     return;
   for (uint32_t ch = 0; ch < 256; ++ch) {
@@ -123,7 +125,7 @@ bool BeginArtView(const char* fileName, ArtFormat format, uint16_t textWidth) {
 
 void EndArtView() {
   art = ArtViewState{};
-  blockFont = &ViewerFont;
+  blockFont = &LookSampleFont();
 }
 
 bool IsArtView() {

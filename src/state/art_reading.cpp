@@ -1,0 +1,7 @@
+#include "state/art_reading.h"
+
+namespace zentil {
+
+ArtReading artReading;
+
+}  // namespace zentil
