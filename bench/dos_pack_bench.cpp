@@ -6,23 +6,32 @@
 // - browsing a 100 MB pack (every member's SAUCE title, then every member read whole, as the
 //   viewer reads it) keeps memory under 64 MB above the program's usual (BM_BrowseLargePack,
 //   whose counters give the most unpacked bytes held and the most the heap grew meanwhile,
-//   libarchive's own buffers included).
+//   libarchive's own buffers included);
+// - a 1,000-member ARJ of corpus pieces, packed by Debian's arj with method 1, is entered and
+//   listed within 2 times the time of a ZIP of the same members (BM_EnterCorpusArjAndList against
+//   BM_EnterCorpusZipAndList), and all its SAUCE titles are read within 2 times as well
+//   (BM_SauceTitlesOfCorpusArj against BM_SauceTitlesOfCorpusZip); skipped without arj;
+// - a listing of a million members (an ARC in memory, the format of the smallest headers) is read
+//   within a bounded memory: BM_ListMillionMembers gives the bytes a member takes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "browser/file_list.h"
 #include "machine/dos/dos.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 #include "machine/machine.h"
 #include "machine/pack_writer.h"
 #include "platform/dir_search.h"
@@ -57,9 +66,62 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The art of the shared corpus, each piece with its own SAUCE record replaced by one titled
+// "Piece number N" (so that a scan can tell every title was read), `count` members in all, the
+// pieces taken round again as often as needed. Synthetic pieces when the corpus is not here.
+std::vector<testing::PackEntry> CorpusMembers(int count) {
+  std::vector<std::string> pieces;
+  const std::filesystem::path corpus = "/work/shared/corpus";
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(corpus, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && it->path().extension() == ".ANS" && it->file_size() < 65536)
+      pieces.push_back(ReadAll(it->path()));
+  }
+  std::sort(pieces.begin(), pieces.end());
+  std::vector<testing::PackEntry> members;
+  for (int i = 0; i < count; ++i) {
+    std::string body =
+        pieces.empty() ? SaucedPiece(i) : pieces[static_cast<size_t>(i) % pieces.size()];
+    if (body.size() >= 128 && body.compare(body.size() - 128, 7, "SAUCE00") == 0)
+      body.resize(body.size() - 128);
+    const std::string record = SaucedPiece(i);
+    body += '\x1A' + record.substr(record.size() - 128);
+    char name[32];
+    std::snprintf(name, sizeof name, "P%07d.ANS", i);
+    members.push_back({name, body});
+  }
+  return members;
+}
+
+// Runs Debian's arj in `folder` with `arguments`; whether it made its pack.
+bool RunArj(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0)
+      _exit(127);
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp("arj", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // The folders and packs, made once for all runs and removed at exit.
 struct Packs {
   std::filesystem::path root;
+  bool haveArj = false;
   Packs() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zentil-packs-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
@@ -97,6 +159,17 @@ struct Packs {
       large.push_back({name, bytes + SaucedPiece(i)});
     }
     Write(root / "LARGE.ZIP", testing::MakePack(large, {"zip", "", "zip:compression=store", ""}));
+
+    // The same 1,000 pieces of the corpus as a ZIP and as an ARJ packed with method 1.
+    const std::vector<testing::PackEntry> corpus = CorpusMembers(kEntries);
+    Write(root / "CORPUS.ZIP", testing::MakePack(corpus));
+    std::filesystem::create_directories(root / "ARJSRC");
+    for (const testing::PackEntry& e : corpus)
+      Write(root / "ARJSRC" / e.path, e.contents);
+    haveArj = RunArj(root / "ARJSRC", {"arj", "a", "-m1", "-y", "CORPUS.ARJ", "*.ANS"});
+    if (haveArj)
+      std::filesystem::rename(root / "ARJSRC" / "CORPUS.ARJ", root / "CORPUS.ARJ");
+    std::filesystem::remove_all(root / "ARJSRC");
     // Settled, so that the host listings are kept as in a folder the user browses.
     for (const char* folder : {"PLAIN", "PACKS", ""}) {
       const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
@@ -159,7 +232,7 @@ BENCHMARK(BM_ListFolderOfPacks)->Unit(benchmark::kMillisecond);
 
 // A fresh machine each time, so that the pack's directory is read anew: Enter on the pack, then
 // the browser's list built from it (directory and file passes, the drives, the frame).
-void BM_EnterPackAndList(benchmark::State& state) {
+void EnterAndList(benchmark::State& state, const char* pack) {
   machine::Host host;
   for (auto _ : state) {
     state.PauseTiming();
@@ -168,7 +241,7 @@ void BM_EnterPackAndList(benchmark::State& state) {
     Settings = SettingsRecord{};
     FileList = FileListRecord{};
     state.ResumeTiming();
-    ChangeDirectory(ShortString("BIG.ZIP"));
+    ChangeDirectory(ShortString(pack));
     currentDirectory = GetCurrentDirectory();
     BuildList();
     if (FileList.count < 400)
@@ -179,7 +252,24 @@ void BM_EnterPackAndList(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_EnterPackAndList(benchmark::State& state) {
+  EnterAndList(state, "BIG.ZIP");
+}
 BENCHMARK(BM_EnterPackAndList)->Unit(benchmark::kMillisecond);
+
+void BM_EnterCorpusZipAndList(benchmark::State& state) {
+  EnterAndList(state, "CORPUS.ZIP");
+}
+BENCHMARK(BM_EnterCorpusZipAndList)->Unit(benchmark::kMillisecond);
+
+void BM_EnterCorpusArjAndList(benchmark::State& state) {
+  if (!Folder().haveArj) {
+    state.SkipWithError("Debian's arj is not installed");
+    return;
+  }
+  EnterAndList(state, "CORPUS.ARJ");
+}
+BENCHMARK(BM_EnterCorpusArjAndList)->Unit(benchmark::kMillisecond);
 
 // The SAUCE title and author of the first `members` members of `pack`, each opened, read at its
 // end and closed, as the scan reads them after the list is built.
@@ -200,8 +290,11 @@ void SauceTitlesOf(benchmark::State& state, const char* pack, int members) {
       if (ReadSauceTitleAndAuthor(name, title, author) && title[0] == 'P')
         ++titled;
     }
-    if (titled != members)
+    if (titled != members) {
+      AttachMachine(nullptr);
       state.SkipWithError("not every title was read");
+      return;
+    }
     state.PauseTiming();
     AttachMachine(nullptr);
     pc.reset();
@@ -215,6 +308,20 @@ void BM_SauceTitlesOfPack(benchmark::State& state) {
   SauceTitlesOf(state, "BIG.ZIP", kEntries);
 }
 BENCHMARK(BM_SauceTitlesOfPack)->Unit(benchmark::kMillisecond);
+
+void BM_SauceTitlesOfCorpusZip(benchmark::State& state) {
+  SauceTitlesOf(state, "CORPUS.ZIP", kEntries);
+}
+BENCHMARK(BM_SauceTitlesOfCorpusZip)->Unit(benchmark::kMillisecond);
+
+void BM_SauceTitlesOfCorpusArj(benchmark::State& state) {
+  if (!Folder().haveArj) {
+    state.SkipWithError("Debian's arj is not installed");
+    return;
+  }
+  SauceTitlesOf(state, "CORPUS.ARJ", kEntries);
+}
+BENCHMARK(BM_SauceTitlesOfCorpusArj)->Unit(benchmark::kMillisecond);
 
 // 400 members of a gzipped tar stored in the opposite order to their names.
 void BM_SauceTitlesOfBackwardTgz(benchmark::State& state) {
@@ -271,6 +378,41 @@ void BM_BrowseLargePack(benchmark::State& state) {
   state.counters["heapGrowthMB"] = static_cast<double>(peakGrowth) / (1 << 20);
 }
 BENCHMARK(BM_BrowseLargePack)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The listing of a pack of a million members, read from memory: the time, the listing's own
+// bytes a member, and the heap the listing holds once it is read.
+void BM_ListMillionMembers(benchmark::State& state) {
+  constexpr uint32_t kMembers = 1'000'000;
+  static const std::string arc = [] {
+    std::vector<testing::OldMember> members;
+    members.reserve(kMembers);
+    for (uint32_t i = 0; i < kMembers; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "M%07u.ANS", i);
+      members.push_back({name, "", 2});
+    }
+    return testing::MakeArc(members);
+  }();
+  const std::unique_ptr<machine::PackReader> archive = machine::NewLibarchiveReader();
+  double bytesPerMember = 0;
+  uint64_t peakGrowth = 0;
+  for (auto _ : state) {
+    const uint64_t before = HeapBytes();
+    const auto listing = machine::ReadPackListing(
+        machine::PackSource::OfBytes({reinterpret_cast<const uint8_t*>(arc.data()), arc.size()}),
+        *archive);
+    if (!listing || listing->members.size() != kMembers) {
+      state.SkipWithError("not every member was listed");
+      return;
+    }
+    bytesPerMember = static_cast<double>(listing->MemoryBytes()) / kMembers;
+    const uint64_t now = HeapBytes();
+    peakGrowth = std::max(peakGrowth, now > before ? now - before : 0);
+  }
+  state.counters["bytesPerMember"] = bytesPerMember;
+  state.counters["listingMB"] = static_cast<double>(peakGrowth) / (1 << 20);
+}
+BENCHMARK(BM_ListMillionMembers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace zentil

@@ -22,7 +22,7 @@
 #include "fuzz_drive.h"
 #include "machine/dos/dos.h"
 #include "machine/dos/names.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 #include "machine/pack_writer.h"
 
 using namespace zentil;

@@ -161,6 +161,16 @@ FileEntry CutListMarker(uint32_t dropped) {
   return e;
 }
 
+FileEntry PackCutMarker(bool damaged, uint32_t unreached) {
+  FileEntry e = PlainFileEntry("");
+  e.title =
+      Padded<kTitleWidth>(damaged ? std::string("... the rest of the pack is damaged")
+                                  : "... " + std::to_string(unreached) + " past the pack's limit",
+                          ' ');
+  e.kind = kKindDashes;
+  return e;
+}
+
 void BuildList() {
   FileListRecord& list = FileList;
   DriveTable drives;
@@ -200,9 +210,15 @@ void BuildList() {
   }
   if (Settings.sortMode == 1)
     SortNames(list, list.firstFile, list.count - 1);
-  // A cut list gives its last place before the drives to a marker that says how many entries
-  // are missing: the last file, or the last directory when no file fitted.
-  if (list.dropped > 0) {
+  // A folder of a pack whose listing stops short says so in a marker of its own.
+  std::array<char, 256> folder{};
+  ToZ(folder.data(), currentDirectory);
+  const PackFolderInfo pack = QueryPackFolder(folder.data());
+  const bool packCut = pack.state != PackListingState::kWhole;
+  // A cut list gives its last places before the drives to the markers: the one that says how
+  // many entries are missing takes the last file, or the last directory when no file fitted.
+  auto markers = [&] { return (list.dropped > 0 ? 1 : 0) + (packCut ? 1 : 0); };
+  while (list.count > 0 && list.count + markers() > room) {
     --list.count;
     ++list.dropped;
     list.firstFile = std::min(list.firstFile, list.count);
@@ -215,6 +231,10 @@ void BuildList() {
 
   if (list.dropped > 0)
     AppendWithin(list, kFileListCapacity, CutListMarker(list.dropped));
+  if (packCut) {
+    AppendWithin(list, kFileListCapacity,
+                 PackCutMarker(pack.state == PackListingState::kDamaged, pack.unreached));
+  }
 
   // Drive pass. Only the first CD-ROM letter the redirector reports is labelled as one.
   const bool cdRom = CdRedirectorPresent() && CdDriveCount() > 0;

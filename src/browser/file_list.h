@@ -43,7 +43,7 @@ struct FileListRecord {
   uint16_t sauceNext = 0;
   // Directories and files that did not fit. A cut list ends its files with one marker entry that
   // says how many are missing.
-  uint16_t dropped = 0;
+  uint32_t dropped = 0;
 };
 
 // The one list, read and written directly by the browser and the screens it opens.
@@ -70,6 +70,9 @@ PString<kNameWidth> EntryPath(const FileEntry& entry);
 
 // The marker entry of a cut list: blank name, dashes, and "... N more not listed" as its title.
 FileEntry CutListMarker(uint32_t dropped);
+// The marker entry of a folder of a pack whose listing stops short: "... N past the pack's limit"
+// when it stopped at its bound, "... the rest of the pack is damaged" when it stopped at damage.
+FileEntry PackCutMarker(bool damaged, uint32_t unreached);
 
 // Builds the whole list from `currentDirectory` and the drives, then paints the browser frame.
 void BuildList();

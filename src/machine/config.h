@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zentil::machine {
+
+class PackStore;
 
 enum class DriveKind { kFixed, kRemovable, kCdRom, kNetwork };
 
@@ -42,6 +45,10 @@ struct MachineConfig {
   // The command line shown after the start directory's prompt before the program runs, as a DOS
   // prompt would have left it ("C:\ART>zentil").
   std::string commandLine = "zentil";
+
+  // The listings and unpacked members of packs, when the machine shares them with others that
+  // come before and after it (an export's machines, one a file); null gives the machine its own.
+  std::shared_ptr<PackStore> packs;
 };
 
 }  // namespace zentil::machine

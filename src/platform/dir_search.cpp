@@ -72,4 +72,25 @@ void ResetDirSearchUnit() {
   dta.fill(0);
 }
 
+PackFolderInfo QueryPackFolder(const char* path) {
+  // The DOS layer's multiplex number for packs (Dos::kPackMultiplex).
+  constexpr uint16_t kInstalled = 0xD700;
+  constexpr uint16_t kFolderState = 0xD701;
+  machine::Regs check;
+  check.ax = kInstalled;
+  Pc().Int(0x2F, check);
+  PackFolderInfo info;
+  if (check.al() != 0xFF)
+    return info;
+  machine::Regs r;
+  r.ax = kFolderState;
+  r.dsPtr = const_cast<char*>(path);
+  Pc().Int(0x2F, r);
+  if (r.carry || r.al() > 2)
+    return info;
+  info.state = static_cast<PackListingState>(r.al());
+  info.unreached = (uint32_t{r.bx} << 16) | r.cx;
+  return info;
+}
+
 }  // namespace zentil

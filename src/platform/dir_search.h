@@ -32,4 +32,15 @@ void FindNext(SearchRec& rec);
 
 void ResetDirSearchUnit();
 
+// How much of its pack a folder inside a pack shows, through the DOS layer's own multiplex
+// function for packs: a listing stops short past the bound on its entries (`unreached` counts the
+// headers it did not reach) or at damage. Any other folder, and a DOS without the function, is
+// whole.
+enum class PackListingState : uint8_t { kWhole = 0, kCut = 1, kDamaged = 2 };
+struct PackFolderInfo {
+  PackListingState state = PackListingState::kWhole;
+  uint32_t unreached = 0;
+};
+PackFolderInfo QueryPackFolder(const char* path);
+
 }  // namespace zentil

@@ -1,13 +1,16 @@
 // Packs as the user meets them in the browser: a ZIP listed as a folder, Enter going in with the
 // members' SAUCE titles filled in, a member viewed, a pack inside the pack, ".." leading out, and
-// the usual lines for a member that cannot be unpacked and a program that cannot be run.
+// the usual lines for a member that cannot be unpacked and a program that cannot be run; an ARJ
+// the same way; and a pack whose listing stops short saying so at the end of the list.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "browser/browser_session.h"
+#include "machine/dos/packs/packs.h"
 #include "machine/pack_writer.h"
+#include "numbered_name.h"
 #include "viewer/viewer_browser.h"
 
 namespace zentil {
@@ -175,6 +178,128 @@ TEST(PackBrowse, AMemberThatCannotBeUnpackedAndAProgramInAPackGetTheirUsualLines
       .Keys("Space")
       .Wait(5)
       .Check([] { EXPECT_EQ(currentDirectory.Str(), "C:\\BROKEN.ZIP"); });
+  s.Run();
+}
+
+TEST(PackBrowse, EnterAnArjViewAMemberAndLeave) {
+  TempFolder folder;
+  zentil::testing::OldMember group{"GROUP", ""};
+  group.folder = true;
+  const std::string arj = zentil::testing::MakeArj({
+      {"ARJ-01.ANS",
+       Str(testing::WithSauce(Text("\x1B[32mFROM AN ARJ\r\n"), "Arj Title", "Packer"))},
+      group,
+      {"GROUP/FILE_ID.DIZ", "the group"},
+  });
+  folder.Write("OLDPACK.ARJ", std::vector<uint8_t>(arj.begin(), arj.end()));
+  ViewerBrowser s(folder);
+  s.UntilScanned()
+      .Check([] {
+        const FileEntry* pack = Listed("OLDPACK.ARJ");
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(pack->kind, kKindDirectory);
+        PointAt("OLDPACK.ARJ");
+      })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([] {
+        EXPECT_EQ(currentDirectory.Str(), "C:\\OLDPACK.ARJ");
+        const FileEntry* art = Listed("ARJ-01.ANS");
+        ASSERT_NE(art, nullptr);
+        EXPECT_EQ(Trimmed(art->title.Str()), "Arj Title");
+        EXPECT_EQ(Trimmed(art->author.Str()), "Packer");
+        EXPECT_EQ(Listed("GROUP")->kind, kKindDirectory);
+        PointAt("ARJ-01.ANS");
+      })
+      .Keys("Enter")
+      .Wait(10)
+      .Until(testing::Viewing)
+      .Check([] { EXPECT_EQ(ScreenText(0, 0, 11), "FROM AN ARJ"); })
+      .Keys("Esc")
+      .Wait(10)
+      .Check([] { PointAt(".."); })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([] { EXPECT_EQ(currentDirectory.Str(), "C:\\"); });
+  s.Run();
+}
+
+TEST(PackBrowse, APackWhoseListingStopsShortSaysSoAtTheEndOfTheList) {
+  TempFolder folder;
+  std::vector<PackEntry> members;
+  for (int i = 0; i < 50; ++i)
+    members.push_back({test::NumberedName("M", 100 + i, ".ANS"), "member"});
+  const std::string big = MakePack(members);
+  folder.Write("BIG.ZIP", std::vector<uint8_t>(big.begin(), big.end()));
+  // Cut in its third member: the central directory is gone, the local headers are read.
+  const std::string cut =
+      MakePack(members, {"zip", "", "zip:compression=store", ""}).substr(0, 120);
+  folder.Write("CUT.ZIP", std::vector<uint8_t>(cut.begin(), cut.end()));
+  // Listings of at most 30 entries, so that a small pack meets the bound.
+  testing::BrowserSession s(folder, "", [](machine::MachineConfig& config) {
+    config.packs = std::make_shared<machine::PackStore>(30);
+  });
+  auto marker = [] {
+    for (int i = FileList.lastFile + 1; i < FileList.count; ++i) {
+      if (FileList.entries[i].kind == kKindDashes)
+        return Trimmed(FileList.entries[i].title.Str());
+    }
+    return std::string();
+  };
+  s.UntilScanned()
+      .Check([] { PointAt("BIG.ZIP"); })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([&] {
+        EXPECT_EQ(FileList.lastFile - FileList.firstFile + 1, 30) << "the members listed";
+        EXPECT_EQ(marker(), "... 20 past the pack's limit");
+      })
+      .Keys("End")
+      .Redrawn()
+      .Check([] {
+        EXPECT_TRUE(ScreenShows("... 20 past the pack's limit"));
+        PointAt("..");
+      })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([&] {
+        EXPECT_EQ(marker(), "") << "a folder outside packs is whole";
+        PointAt("CUT.ZIP");
+      })
+      .Keys("Enter")
+      .UntilScanned()
+      .Check([&] {
+        ASSERT_NE(Listed("M100.ANS"), nullptr);
+        EXPECT_EQ(marker(), "... the rest of the pack is damaged");
+      });
+  s.Run();
+}
+
+TEST(PackBrowse, AListCutByItsOwnRoomAndByThePacksBoundSaysBoth) {
+  TempFolder folder;
+  std::vector<PackEntry> members;
+  for (int i = 0; i < 500; ++i)
+    members.push_back({test::NumberedName("M", 1000 + i, ".ANS"), "member"});
+  const std::string big = MakePack(members);
+  folder.Write("BIG.ZIP", std::vector<uint8_t>(big.begin(), big.end()));
+  testing::BrowserSession s(folder, "", [](machine::MachineConfig& config) {
+    config.packs = std::make_shared<machine::PackStore>(450);
+  });
+  s.UntilScanned().Check([] { PointAt("BIG.ZIP"); }).Keys("Enter").UntilScanned().Check([] {
+    std::vector<std::string> markers;
+    for (int i = FileList.lastFile + 1; i < FileList.count; ++i) {
+      if (FileList.entries[i].kind == kKindDashes)
+        markers.push_back(Trimmed(FileList.entries[i].title.Str()));
+    }
+    // The list's own room: ".." and the files that fit beside the drives and two markers.
+    const int listed = FileList.lastFile - FileList.firstFile + 1;
+    ASSERT_EQ(markers.size(), 2u);
+    std::string cut = "... ";
+    cut += std::to_string(450 - listed);
+    cut += " more not listed";
+    EXPECT_EQ(markers[0], cut);
+    EXPECT_EQ(markers[1], "... 50 past the pack's limit");
+  });
   s.Run();
 }
 

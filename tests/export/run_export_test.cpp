@@ -20,6 +20,7 @@
 
 #include "export/export_fixture.h"
 #include "host/export/run_export.h"
+#include "machine/dos/packs/packs.h"
 #include "machine/pack_writer.h"
 #include "numbered_name.h"
 
@@ -186,6 +187,65 @@ TEST(ExportRun, APackIsAFolderAsTheBrowserShowsIt) {
   machine::Frame member;
   ASSERT_TRUE(host::ReadPng((folder.path() / "out/PACK.ZIP/TOP.ANS.png").string(), &member));
   EXPECT_EQ(member.rgba, plain.picture.rgba);
+}
+
+// A ZIP of `count` art members, ART00.ANS on, half of them in a folder.
+std::vector<uint8_t> ArtPack(int count) {
+  std::vector<testing::PackEntry> members;
+  for (int i = 0; i < count; ++i) {
+    std::string name = (i % 2 == 0 ? "" : "SUB/") + test::NumberedName("ART", 10 + i, ".ANS");
+    members.push_back({name, test::NumberedName("\x1b[3", i % 8, "m\xdb\x1a")});
+  }
+  const std::string pack = testing::MakePack(members);
+  return {pack.begin(), pack.end()};
+}
+
+TEST(ExportRun, APackPastTheBoundOfAListingOrDamagedSaysWhatWasNotReached) {
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    TempFolder folder;
+    folder.Write("art/MANY.ZIP", ArtPack(30));
+    std::vector<uint8_t> cut = ArtPack(6);
+    cut.resize(cut.size() / 2);
+    folder.Write("art/CUT.ZIP", cut);
+    ExportOptions options;
+    options.paths = {(folder.path() / "art").string()};
+    options.output = (folder.path() / "out").string();
+    options.recursive = true;
+    options.jobs = jobs;
+    // Listings of at most 20 entries: the folder and 19 members of MANY.ZIP.
+    options.packs = std::make_shared<machine::PackStore>(20);
+    const Outcome r = RunWith(options);
+    EXPECT_EQ(r.exitCode, 1) << r.messages;
+    const std::string many = (folder.path() / "art/MANY.ZIP").string();
+    EXPECT_NE(r.messages.find("Cannot export all of " + many +
+                              ": 11 of its members were not reached (a pack lists at most 20 "
+                              "entries)\n"),
+              std::string::npos)
+        << r.messages;
+    const std::string damaged = (folder.path() / "art/CUT.ZIP").string();
+    EXPECT_NE(r.messages.find("Cannot export all of " + damaged +
+                              ": it is damaged, and what lies past the damage cannot be read\n"),
+              std::string::npos)
+        << r.messages;
+    EXPECT_EQ(FilesBelow(folder.path() / "out/MANY.ZIP").size(), 19u);
+  }
+}
+
+TEST(ExportRun, APacksListingIsReadOnceForAllItsMembers) {
+  TempFolder folder;
+  folder.Write("art/MANY.ZIP", ArtPack(40));
+  ExportOptions options;
+  options.paths = {(folder.path() / "art").string()};
+  options.output = (folder.path() / "out").string();
+  options.recursive = true;
+  options.jobs = 1;
+  options.packs = std::make_shared<machine::PackStore>();
+  const Outcome r = RunWith(options);
+  EXPECT_EQ(r.exitCode, 0) << r.messages;
+  EXPECT_EQ(r.counts.written, 40u);
+  // The walk reads it; each of the 40 members' machines finds it kept.
+  EXPECT_EQ(options.packs->listingsRead(), 1u);
 }
 
 TEST(ExportRun, TwoFilesThatWouldMakeTheSamePictureAreNotBothWritten) {

@@ -98,7 +98,7 @@ build_only='(^|[ ,|])(build-essential|cmake|ninja-build|pkg-config|clang[^ ,]*|l
 if grep -Eq "$build_only" <<<"$depends"; then
   fail "the package depends on a build-only package: $depends"
 fi
-for needed in libsdl2 libpng libc6 libstdc++; do
+for needed in libsdl2 libpng libarchive liblhasa libc6 libstdc++; do
   grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "machine/dos/names.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::machine {
 namespace {
@@ -16,18 +16,14 @@ TEST(DosPackNames, WhichNamesArePacks) {
     bool pack;
   };
   const Case cases[] = {
-      {"ACID-50A.ZIP", true}, {"acid-50a.zip", true},
-      {"IMP.LZH", true},      {"IMP.LHA", true},
-      {"X.RAR", true},        {"X.7Z", true},
-      {"X.TAR", true},        {"X.TGZ", true},
-      {"X.TBZ", true},        {"X.TXZ", true},
-      {"X.CAB", true},        {"art.tar.gz", true},
-      {"art.tar.bz2", true},  {"art.tar.xz", true},
-      {"ART.ANS", false},     {"ZIP", false},
-      {".zip", false},        {"X.ZIPX", false},
-      {"X.GZ", false},        {".tar.gz", false},
-      {"X.ARJ", false},       {"README.ZIP.TXT", false},
-      {"X.EXE", false},
+      {"ACID-50A.ZIP", true},    {"acid-50a.zip", true}, {"IMP.LZH", true},  {"IMP.LHA", true},
+      {"X.RAR", true},           {"X.7Z", true},         {"X.TAR", true},    {"X.TGZ", true},
+      {"X.TBZ", true},           {"X.TXZ", true},        {"X.CAB", true},    {"art.tar.gz", true},
+      {"art.tar.bz2", true},     {"art.tar.xz", true},   {"ART.ANS", false}, {"ZIP", false},
+      {".zip", false},           {"X.ZIPX", false},      {"X.GZ", false},    {".tar.gz", false},
+      {"X.ARJ", true},           {"x.arj", true},        {"X.ARC", true},    {"X.PAK", true},
+      {"X.ZOO", true},           {"X.A01", false},  // a later volume of an ARJ set
+      {"README.ZIP.TXT", false}, {"X.EXE", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsPackName(c.name), c.pack) << c.name;

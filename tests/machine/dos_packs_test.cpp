@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 #include "numbered_name.h"
-#include "pack_writer.h"
+#include "pack_fixture.h"
 
 namespace zentil::machine {
 namespace {
@@ -23,54 +22,7 @@ using zentil::testing::PackEntry;
 using zentil::testing::PackOptions;
 using Names = std::vector<std::string>;
 
-struct DosPacks : testing::DosFixture {
-  Regs SeekEnd(uint16_t handle) {
-    Regs r;
-    r.ax = 0x4202;
-    r.bx = handle;
-    pc().Int(0x21, r);
-    return r;
-  }
-  // The whole of a file as DOS reads it, or the error code of the open as "error N".
-  std::string Contents(const char* path) {
-    Regs r = Call(0x3D00, path);
-    if (r.carry)
-      return "error " + std::to_string(r.ax);
-    const uint16_t handle = r.ax;
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (true) {
-      Regs read = Read(handle, static_cast<uint16_t>(buffer.size()), buffer.data());
-      if (read.carry) {
-        out += "<read error " + std::to_string(read.ax) + ">";
-        break;
-      }
-      if (read.ax == 0)
-        break;
-      out.append(buffer.data(), read.ax);
-    }
-    Close(handle);
-    return out;
-  }
-  uint16_t ChangeDirectory(const char* path) {
-    Regs r = Call(0x3B00, path);
-    return r.carry ? r.ax : 0;
-  }
-  void WritePack(const std::string& name, const std::vector<PackEntry>& entries,
-                 const PackOptions& options = {}) {
-    const std::string bytes = MakePack(entries, options);
-    ASSERT_FALSE(bytes.empty()) << name;
-    WriteFile(name, bytes);
-  }
-  // Every host path under the drive's root, to show that nothing was added there.
-  std::set<std::string> HostTree() const {
-    std::set<std::string> paths;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root_))
-      paths.insert(e.path().string());
-    return paths;
-  }
-  PackStore& Store() { return pc().dos().packs(); }
-};
+using DosPacks = testing::PackFixture;
 
 const std::vector<PackEntry> kArt = {
     {"ACID-01.ANS", "first piece"},
@@ -362,18 +314,18 @@ TEST_F(DosPacks, MembersOfAPackThatIsUnpackedFromItsStartOpenInAnyOrder) {
 TEST_F(DosPacks, EncryptedAndUndecodableMembersFailToOpenWithTheirReason) {
   WritePack("LOCKED.ZIP", {{"SECRET.ANS", "hidden"}},
             {"zip", "", "zip:encryption=zipcrypt", "password"});
-  std::string imploded = MakePack({{"IMPLODE.ANS", "old packer"}, {"PLAIN.ANS", "stored"}},
-                                  {"zip", "", "zip:compression=store", ""});
-  ASSERT_FALSE(imploded.empty());
-  zentil::testing::SetZipMethod(imploded, 6);  // imploded, as early packers wrote it
-  WriteFile("OLD.ZIP", imploded);
+  std::string deflate64 = MakePack({{"DEFL64.ANS", "later packer"}, {"PLAIN.ANS", "stored"}},
+                                   {"zip", "", "zip:compression=store", ""});
+  ASSERT_FALSE(deflate64.empty());
+  zentil::testing::SetZipMethod(deflate64, 9);  // deflate64, which nothing here unpacks
+  WriteFile("OLD.ZIP", deflate64);
 
   ASSERT_EQ(ChangeDirectory("LOCKED.ZIP"), 0);
   EXPECT_EQ(List("*.*", 0x00), (Names{"SECRET.ANS"}));
   EXPECT_EQ(Contents("SECRET.ANS"), "error 5");
   ASSERT_EQ(ChangeDirectory("..\\OLD.ZIP"), 0);
-  EXPECT_EQ(List("*.*", 0x00), (Names{"IMPLODE.ANS", "PLAIN.ANS"}));
-  EXPECT_EQ(Contents("IMPLODE.ANS"), "error 11");
+  EXPECT_EQ(List("*.*", 0x00), (Names{"DEFL64.ANS", "PLAIN.ANS"}));
+  EXPECT_EQ(Contents("DEFL64.ANS"), "error 11");
 }
 
 TEST_F(DosPacks, ACompressionBombStopsAtTheCap) {

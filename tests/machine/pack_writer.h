@@ -1,6 +1,7 @@
 // Packs made by the tests themselves, with libarchive's writer: the members given, in a format
 // ("zip", "7zip", "gnutar", ...) with an optional filter ("gzip", "bzip2", "xz") and writer
-// options ("zip:compression=store", "zip:encryption=zipcrypt").
+// options ("zip:compression=store", "zip:encryption=zipcrypt"); and by hand, in the layouts of
+// the packers of the scene's time that libarchive cannot write (LHA, RAR, ARJ, ARC, ZOO).
 #pragma once
 
 #include <archive.h>
@@ -113,45 +114,74 @@ inline void SetZipSize(std::string& zip, uint32_t size) {
     put(at + 24);
 }
 
-// An LHA archive (level 0 headers, members stored with -lh0-), which libarchive reads but cannot
-// write: the header layout of the LHA packers of the scene's time.
-inline std::string MakeStoredLha(const std::vector<PackEntry>& entries) {
-  auto crc16 = [](const std::string& bytes) {
-    uint16_t crc = 0;
-    for (unsigned char byte : bytes) {
-      crc ^= byte;
-      for (int bit = 0; bit < 8; ++bit)
-        crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
-    }
-    return crc;
-  };
-  auto put32 = [](std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      out.push_back(static_cast<char>(v >> (8 * i)));
-  };
+namespace pack_writer_detail {
+inline uint16_t Crc16(std::string_view bytes) {
+  uint16_t crc = 0;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+  }
+  return crc;
+}
+inline uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+inline void Put16(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v));
+  out.push_back(static_cast<char>(v >> 8));
+}
+inline void Put32(std::string& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+inline void Set32(std::string& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    out[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+// 1 January 1996, noon, as DOS keeps it: the time in the low word, the date in the high one.
+constexpr uint32_t kDosTime1996 = uint32_t{(1996 - 1980) << 9 | 1 << 5 | 1} << 16 | (12 << 11);
+}  // namespace pack_writer_detail
+
+// An LHA archive (level 0 headers) whose members are packed with `method` ("-lh0-", "-lz5-", ...)
+// by `pack`, which libarchive reads but cannot write: the header layout of the LHA packers of the
+// scene's time.
+template <typename Pack>
+inline std::string MakeLha(const std::vector<PackEntry>& entries, const char* method, Pack pack) {
+  using namespace pack_writer_detail;
   std::string out;
   for (const PackEntry& e : entries) {
-    std::string header = "-lh0-";
-    put32(header, static_cast<uint32_t>(e.contents.size()));
-    put32(header, static_cast<uint32_t>(e.contents.size()));
-    put32(header, (uint32_t{(1996 - 1980) << 9 | 1 << 5 | 1} << 16));  // 1 January 1996
-    header.push_back(0x20);                                            // archive attribute
-    header.push_back(0);                                               // level 0
+    const std::string packed = pack(e.contents);
+    std::string header = method;
+    Put32(header, static_cast<uint32_t>(packed.size()));
+    Put32(header, static_cast<uint32_t>(e.contents.size()));
+    Put32(header, kDosTime1996);
+    header.push_back(0x20);  // archive attribute
+    header.push_back(0);     // level 0
     header.push_back(static_cast<char>(e.path.size()));
     header += e.path;
-    const uint16_t crc = crc16(e.contents);
-    header.push_back(static_cast<char>(crc));
-    header.push_back(static_cast<char>(crc >> 8));
+    Put16(header, Crc16(e.contents));
     unsigned sum = 0;
     for (unsigned char byte : header)
       sum += byte;
     out.push_back(static_cast<char>(header.size()));
     out.push_back(static_cast<char>(sum));
     out += header;
-    out += e.contents;
+    out += packed;
   }
   out.push_back(0);
   return out;
+}
+
+// The same with its members stored (-lh0-).
+inline std::string MakeStoredLha(const std::vector<PackEntry>& entries) {
+  return MakeLha(entries, "-lh0-", [](const std::string& contents) { return contents; });
 }
 
 // A RAR archive of the 2.x-4.x format (members stored, method 0x30), which libarchive reads but
@@ -203,6 +233,217 @@ inline std::string MakeStoredRar(const std::vector<PackEntry>& entries) {
     out += block(0x74, 0x8000, rest) + e.contents;  // 8000h: the packed data follows
   }
   out += block(0x7B, 0x4000, "");
+  return out;
+}
+
+// One member of an ARJ, ARC or ZOO pack written by hand: its bytes as the pack stores them
+// (`packed`, the contents themselves when empty) with the method that made them, and what a
+// damaged pack gets wrong.
+struct OldMember {
+  std::string path;
+  std::string contents;
+  uint8_t method = 0;
+  std::string packed{};
+  bool folder = false;
+  uint16_t flags = 0;           // ARJ: the file header's flags; ZIP: the general purpose bit flag
+  bool wrongCrc = false;        // the member's CRC does not match its bytes
+  bool wrongHeaderCrc = false;  // ARJ: the header's CRC does not match it
+  bool deleted = false;         // ZOO: a deleted entry, still in the chain
+};
+
+inline const std::string& PackedOf(const OldMember& m) {
+  return m.packed.empty() ? m.contents : m.packed;
+}
+
+// An ARJ archive: a main header, a file header (with its CRC-32) before each member's data, and
+// the end header, made on MS-DOS. `volume` marks it a volume of a multi-volume set.
+inline std::string MakeArj(const std::vector<OldMember>& members, bool volume = false) {
+  using namespace pack_writer_detail;
+  auto header = [](std::string basic, bool wrong) {
+    std::string out = "\x60\xEA";
+    Put16(out, static_cast<uint32_t>(basic.size()));
+    out += basic;
+    Put32(out, Crc32(basic) ^ (wrong ? 1u : 0u));
+    Put16(out, 0);  // no extended header
+    return out;
+  };
+  auto fixed = [](uint16_t flags, uint8_t method, uint8_t type) {
+    std::string b;
+    b.push_back(30);  // first header size
+    b.push_back(11);  // made by version 11
+    b.push_back(1);   // extracts with version 1
+    b.push_back(0);   // made on MS-DOS
+    b.push_back(static_cast<char>(flags));
+    b.push_back(static_cast<char>(method));
+    b.push_back(static_cast<char>(type));
+    b.push_back(0);
+    Put32(b, kDosTime1996);
+    return b;
+  };
+  std::string main = fixed(volume ? 0x04 : 0, 0, 2);
+  Put32(main, kDosTime1996);  // modified
+  // Archive size, security envelope, filespec, envelope length, encryption version, chapter.
+  main.append(14, '\0');
+  main += std::string("MADE.ARJ") + '\0' + '\0';  // its name, no comment
+  std::string out = header(main, false);
+  for (const OldMember& m : members) {
+    const std::string& packed = PackedOf(m);
+    std::string basic = fixed(m.flags, m.method, m.folder ? 3 : 0);
+    Put32(basic, static_cast<uint32_t>(packed.size()));
+    Put32(basic, static_cast<uint32_t>(m.contents.size()));
+    Put32(basic, Crc32(m.contents) ^ (m.wrongCrc ? 1u : 0u));
+    const size_t slash = m.path.find_last_of('/');
+    Put16(basic, slash == std::string::npos ? 0 : static_cast<uint32_t>(slash + 1));
+    Put16(basic, m.folder ? 0x10 : 0x20);  // DOS attributes
+    basic.append("\0\0", 2);               // chapters
+    basic += m.path + '\0' + '\0';
+    out += header(basic, m.wrongHeaderCrc) + (m.folder ? std::string() : packed);
+  }
+  return out + std::string("\x60\xEA\0\0", 4);
+}
+
+// An ARC archive: each member's header (1Ah, its method, its 13-byte name, sizes, DOS date and
+// time, CRC-16) and bytes, then the end of the archive (1Ah 00h).
+inline std::string MakeArc(const std::vector<OldMember>& members, bool endMarker = true) {
+  using namespace pack_writer_detail;
+  std::string out;
+  for (const OldMember& m : members) {
+    const std::string& packed = PackedOf(m);
+    out.push_back('\x1A');
+    out.push_back(static_cast<char>(m.method));
+    std::string name = m.path.substr(0, 12);
+    name.resize(13, '\0');
+    out += name;
+    Put32(out, static_cast<uint32_t>(packed.size()));
+    Put16(out, kDosTime1996 >> 16);
+    Put16(out, kDosTime1996 & 0xFFFF);
+    Put16(out, Crc16(m.contents) ^ (m.wrongCrc ? 1u : 0u));
+    if (m.method != 1)
+      Put32(out, static_cast<uint32_t>(m.contents.size()));
+    out += packed;
+  }
+  if (endMarker)
+    out += std::string("\x1A\0", 2);
+  return out;
+}
+
+// A ZOO archive: the archive header, then for each member its directory entry (of type 2, with
+// the long name and the folder in its variable part) and its bytes, and the entry that ends the
+// chain. `loopTo`, when set, makes the last member's entry lead back to that member's entry.
+inline std::string MakeZoo(const std::vector<OldMember>& members, int loopTo = -1) {
+  using namespace pack_writer_detail;
+  constexpr uint32_t kTag = 0xFDC4A7DC;
+  std::string out = "ZOO 2.10 Archive.\x1A";
+  out.resize(20, '\0');
+  Put32(out, kTag);
+  Put32(out, 34);  // the first entry
+  Put32(out, static_cast<uint32_t>(-34));
+  out.push_back(2);  // version needed: 2.0
+  out.push_back(0);
+  auto entry = [&](const OldMember* m, uint32_t dataAt, uint32_t next) {
+    std::string e;
+    Put32(e, kTag);
+    e.push_back(2);  // type 2: with the variable part
+    e.push_back(static_cast<char>(m != nullptr ? m->method : 0));
+    Put32(e, next);
+    Put32(e, dataAt);
+    Put16(e, kDosTime1996 >> 16);
+    Put16(e, kDosTime1996 & 0xFFFF);
+    const std::string contents = m != nullptr ? m->contents : std::string();
+    Put16(e, Crc16(contents) ^ (m != nullptr && m->wrongCrc ? 1u : 0u));
+    Put32(e, static_cast<uint32_t>(contents.size()));
+    Put32(e, static_cast<uint32_t>(m != nullptr ? PackedOf(*m).size() : 0));
+    e.push_back(2);  // made by 2.x
+    e.push_back(0);
+    e.push_back(m != nullptr && m->deleted ? 1 : 0);
+    e.push_back(0);  // file structure
+    Put32(e, 0);     // no comment
+    Put16(e, 0);
+    std::string longName;
+    std::string folder;
+    if (m != nullptr) {
+      const size_t slash = m->path.find_last_of('/');
+      longName = slash == std::string::npos ? m->path : m->path.substr(slash + 1);
+      folder = slash == std::string::npos ? std::string() : m->path.substr(0, slash);
+    }
+    std::string shortName = longName.substr(0, 12);
+    shortName.resize(13, '\0');
+    e += shortName;
+    std::string variable;
+    variable.push_back(static_cast<char>(longName.size()));
+    variable.push_back(static_cast<char>(folder.size()));
+    variable += longName + folder;
+    Put16(variable, 1);        // made on MS-DOS
+    variable.append(3, '\0');  // attributes
+    variable.push_back(0);     // no generations
+    Put16(variable, 0);
+    Put16(e, static_cast<uint32_t>(variable.size()));
+    e.push_back(127);  // no time zone
+    Put16(e, 0);       // the entry's own CRC, which readers need not check
+    return e + variable;
+  };
+  std::vector<size_t> entryAt;
+  for (const OldMember& m : members) {
+    const size_t at = out.size();
+    entryAt.push_back(at);
+    std::string e = entry(&m, 0, 0);
+    const auto dataAt = static_cast<uint32_t>(at + e.size());
+    const auto next = static_cast<uint32_t>(dataAt + PackedOf(m).size());
+    Set32(e, 10, dataAt);
+    Set32(e, 6, next);
+    out += e + PackedOf(m);
+  }
+  if (loopTo >= 0 && !entryAt.empty())
+    Set32(out, entryAt.back() + 6, static_cast<uint32_t>(entryAt[static_cast<size_t>(loopTo)]));
+  out += entry(nullptr, 0, 0);  // next 0: the end of the chain
+  return out;
+}
+
+// A ZIP written by hand, so that its members may be packed in any method (their bytes in
+// OldMember::packed, `flags` the general purpose bit flag) and its headers may say what
+// libarchive's writer would never write. `prefix` comes before the pack (a self-extracting one's
+// program); `wrongCrc` puts a wrong CRC in the central directory alone.
+inline std::string MakeZip(const std::vector<OldMember>& members, const std::string& prefix = "") {
+  using namespace pack_writer_detail;
+  std::string out = prefix;
+  std::string central;
+  for (const OldMember& m : members) {
+    const std::string& packed = PackedOf(m);
+    const std::string path = m.folder ? m.path + "/" : m.path;
+    auto common = [&](std::string& h, bool wrong) {
+      Put16(h, 10);  // version needed: 1.0
+      Put16(h, m.flags);
+      Put16(h, m.method);
+      Put32(h, kDosTime1996);
+      Put32(h, Crc32(m.contents) ^ (wrong ? 1u : 0u));
+      Put32(h, static_cast<uint32_t>(packed.size()));
+      Put32(h, static_cast<uint32_t>(m.contents.size()));
+      Put16(h, static_cast<uint32_t>(path.size()));
+      Put16(h, 0);  // no extra field
+    };
+    const auto local = static_cast<uint32_t>(out.size() - prefix.size());
+    out += "PK\x03\x04";
+    common(out, false);
+    out += path + (m.folder ? std::string() : packed);
+    central += "PK\x01\x02";
+    Put16(central, 10);  // made by 1.0 on MS-DOS
+    common(central, m.wrongCrc);
+    Put16(central, 0);  // no comment
+    Put16(central, 0);  // disk
+    Put16(central, 0);  // internal attributes
+    Put32(central, m.folder ? 0x10 : 0x20);
+    Put32(central, local);
+    central += path;
+  }
+  const auto directoryAt = static_cast<uint32_t>(out.size() - prefix.size());
+  out += central;
+  out += "PK\x05\x06";
+  Put32(out, 0);  // disks
+  Put16(out, static_cast<uint32_t>(members.size()));
+  Put16(out, static_cast<uint32_t>(members.size()));
+  Put32(out, static_cast<uint32_t>(central.size()));
+  Put32(out, directoryAt);
+  Put16(out, 0);
   return out;
 }
 

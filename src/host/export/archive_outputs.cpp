@@ -142,7 +142,7 @@ std::vector<std::string> ArchiveOutputs::Finish() {
     if (name.empty())
       name = options_.output;
     for (std::string& line :
-         WriteGallery(options_.output, GalleryPages(pieces, list_.packs, name))) {
+         WriteGallery(options_.output, GalleryPages(pieces, list_.packFolders, name))) {
       failures.push_back("zentil-export: " + line);
     }
   }

@@ -51,7 +51,8 @@ class QuietHost final : public machine::Host {};
 // The machine of one file, attached to the platform units while it lives.
 class FileMachine {
  public:
-  FileMachine(const std::filesystem::path& directory, uint32_t xmsKb) {
+  FileMachine(const std::filesystem::path& directory, uint32_t xmsKb,
+              std::shared_ptr<machine::PackStore> packs) {
     machine::MachineConfig config;
     config.startDirectory = directory.string();
     // Assigned as a string, not a literal: GCC 12 at -O3 reports a false overlap (-Wrestrict) in
@@ -60,6 +61,7 @@ class FileMachine {
     config.useMountTable = false;
     config.xmsKb = xmsKb;
     config.commandLine = "zentil-export";
+    config.packs = std::move(packs);
     pc_ = std::make_unique<machine::Machine>(config, host_);
     AttachMachine(pc_.get());
   }
@@ -233,7 +235,7 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
   if (action == DispatchAction::kWaitAndRestoreText)
     return {Kind::kSkipped, "a picture"};
 
-  FileMachine machine(art.hostDirectory, settings.xmsKb);
+  FileMachine machine(art.hostDirectory, settings.xmsKb, art.packs);
   if (!art.dosDirectory.empty()) {
     // Into the pack's folder, as the browser goes there.
     ChangeDirectory(ShortString(art.dosDirectory));
@@ -384,7 +386,7 @@ bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, s
 
 ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,
                          const ExportTarget& target, const ExportSettings& settings) {
-  return ExportFile({source, source.parent_path(), {}, dosName}, target, settings);
+  return ExportFile({source, source.parent_path(), {}, dosName, nullptr}, target, settings);
 }
 
 }  // namespace zentil::host

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,10 @@
 #include "host/export/piece_record.h"
 #include "host/export/png_stream.h"
 #include "state/art_reading.h"
+
+namespace zentil::machine {
+class PackStore;
+}
 
 namespace zentil::host {
 
@@ -66,6 +71,9 @@ struct ExportSource {
   std::filesystem::path hostDirectory;  // where its machine starts
   std::string dosDirectory;             // the DOS path from there to its folder (inside a pack)
   std::string dosName;                  // its 8.3 name in that folder
+  // The packs it is reached through, shared with the walk and the files before it, so that a
+  // pack's listing is read once for all its members; null gives the file's machine its own.
+  std::shared_ptr<machine::PackStore> packs;
 };
 
 ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,

@@ -1,6 +1,7 @@
 // The command line of zentil-export.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -26,6 +27,9 @@ struct ExportOptions {
   std::string filesFrom;      // a list of paths to export besides `paths`; "-": standard input
   bool nulSeparated = false;  // the list's entries end with NUL, not a line break
   Shard shard;
+  // The packs' listings and members for the walk and every file's machine (not from the command
+  // line: a test gives its own); null makes one for the run.
+  std::shared_ptr<machine::PackStore> packs;
 };
 
 // The thumbnails' width that --gallery takes when --thumbnails does not give one.

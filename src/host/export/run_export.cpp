@@ -33,8 +33,8 @@ namespace {
 
 using Kind = ExportOutcome::Kind;
 
-ExportSource SourceOf(const ExportJob& job) {
-  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName};
+ExportSource SourceOf(const ExportJob& job, const std::shared_ptr<machine::PackStore>& packs) {
+  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs};
 }
 
 ExportTarget TargetOf(const ExportJob& job) {
@@ -145,14 +145,14 @@ bool WriteAll(int fd, const std::string& bytes) {
 // they share and report each outcome through a pipe of their own, so that a report of any length
 // (a SAUCE record's comments) reaches the command whole.
 void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>& order,
-                  const ExportSettings& settings, unsigned workers, Progress& progress,
-                  const OnDone& done) {
+                  const ExportSettings& settings, const std::shared_ptr<machine::PackStore>& packs,
+                  unsigned workers, Progress& progress, const OnDone& done) {
   void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   const auto inThisProcess = [&] {
     progress.Line("zentil-export: cannot start worker processes; exporting in one");
     for (const size_t i : order)
-      done(i, ExportFile(SourceOf(jobs[i]), TargetOf(jobs[i]), settings));
+      done(i, ExportFile(SourceOf(jobs[i], packs), TargetOf(jobs[i]), settings));
   };
   if (shared == MAP_FAILED) {
     inThisProcess();
@@ -160,6 +160,8 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>&
   }
   auto* next = new (shared) std::atomic<size_t>(0);
   std::fflush(nullptr);
+  // Each worker takes the walk's listings with it and reads members through files of its own.
+  packs->Release();
   const pid_t parent = getpid();
   std::vector<pid_t> children;
   std::vector<int> reports;  // the reading end of each worker's pipe
@@ -183,8 +185,8 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>&
         if (at >= order.size())
           break;
         const size_t i = order[at];
-        if (!WriteAll(fds[1],
-                      ReportLine(i, ExportFile(SourceOf(jobs[i]), TargetOf(jobs[i]), settings)))) {
+        if (!WriteAll(fds[1], ReportLine(i, ExportFile(SourceOf(jobs[i], packs), TargetOf(jobs[i]),
+                                                       settings)))) {
           break;
         }
       }
@@ -316,7 +318,9 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
       return kExitUsage;
     }
   }
-  JobList list = CollectJobs(options.paths, options.recursive, outputDir, walk);
+  const std::shared_ptr<machine::PackStore> packs =
+      options.packs ? options.packs : std::make_shared<machine::PackStore>();
+  JobList list = CollectJobs(options.paths, options.recursive, outputDir, *packs, walk);
   if (options.shard.count > 1)
     KeepShard(list, options.shard);
   if (toStandardOutput && list.jobs.size() + list.failures.size() != 1) {
@@ -366,12 +370,12 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
 
   if (toStandardOutput) {
     for (const size_t i : order)
-      done(i, ExportFile(SourceOf(list.jobs[i]), {{}, stdout, {}}, settings));
+      done(i, ExportFile(SourceOf(list.jobs[i], packs), {{}, stdout, {}}, settings));
   } else if (jobs <= 1) {
     for (const size_t i : order)
-      done(i, ExportFile(SourceOf(list.jobs[i]), TargetOf(list.jobs[i]), settings));
+      done(i, ExportFile(SourceOf(list.jobs[i], packs), TargetOf(list.jobs[i]), settings));
   } else {
-    RunInWorkers(list.jobs, order, settings, jobs, progress, done);
+    RunInWorkers(list.jobs, order, settings, packs, jobs, progress, done);
   }
 
   ExportCounts total = progress.counts;

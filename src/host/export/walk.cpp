@@ -9,7 +9,6 @@
 
 #include "machine/cp437.h"
 #include "machine/dos/directory.h"
-#include "machine/dos/packs.h"
 
 namespace zentil::host {
 
@@ -35,8 +34,8 @@ std::string OutputName(const std::string& memberName) {
 
 class Walker {
  public:
-  Walker(bool recursive, const fs::path& outputDir, bool thumbnails)
-      : recursive_(recursive), thumbnails_(thumbnails), outputDir_(outputDir) {
+  Walker(bool recursive, const fs::path& outputDir, machine::PackStore& packs, bool thumbnails)
+      : recursive_(recursive), thumbnails_(thumbnails), packs_(packs), outputDir_(outputDir) {
     std::error_code ignored;
     if (!outputDir.empty())
       outputCanonical_ = fs::weakly_canonical(outputDir, ignored);
@@ -189,22 +188,38 @@ class Walker {
       Fail("Cannot open " + pack.string() + ": it cannot be read as a pack", path, relative);
       return;
     }
-    list_.packs.insert(relative.generic_string());
+    list_.packFolders.insert(relative.generic_string());
     packGiven_ = path;
     packAbsolute_ = pack;
     machine::PackChain chain{pack.string(), {}};
+    ReportShortListing(*listing, pack, relative);
     WalkPackFolder(chain, *listing, stamp, 0, pack, pack.parent_path(), dosName, relative);
+  }
+
+  // A listing that stops short leaves members that no job exports: one line says so.
+  void ReportShortListing(const machine::PackListing& listing, const fs::path& shown,
+                          const fs::path& relative) {
+    if (listing.unreached > 0) {
+      Fail("Cannot export all of " + shown.string() + ": " + std::to_string(listing.unreached) +
+               " of its members were not reached (a pack lists at most " +
+               std::to_string(packs_.maxEntries()) + " entries)",
+           Walked(shown), relative);
+    } else if (!listing.complete) {
+      Fail("Cannot export all of " + shown.string() +
+               ": it is damaged, and what lies past the damage cannot be read",
+           Walked(shown), relative);
+    }
   }
 
   void WalkPackFolder(machine::PackChain& chain, const machine::PackListing& listing,
                       const machine::PackStamp& stamp, uint32_t folder, const fs::path& shown,
                       const fs::path& hostDirectory, const std::string& dosDirectory,
                       const fs::path& relative) {
-    for (const machine::PackMember& member : listing.folders[folder].members) {
-      if (member.dosName.empty() || member.name.starts_with("."))
+    for (const machine::PackMember& member : listing.Members(folder)) {
+      if (member.DosName().empty() || member.hidden())
         continue;
-      const fs::path name = OutputName(member.name);
-      const std::string inside = dosDirectory + "\\" + member.dosName;
+      const fs::path name = OutputName(std::string(listing.Name(member)));
+      const std::string inside = dosDirectory + "\\" + std::string(member.DosName());
       switch (member.kind) {
         case machine::MemberKind::kFolder:
           if (recursive_) {
@@ -214,17 +229,18 @@ class Walker {
           break;
         case machine::MemberKind::kPack: {
           std::shared_ptr<const machine::PackListing> nested;
-          if (packs_.NestedListing(chain, listing, stamp, member, nested) !=
+          if (packs_.NestedListing(chain, listing, stamp, folder, member, nested) !=
               machine::DosError::kNone) {
             Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack",
                  Walked(shown / name), relative / name);
             break;
           }
-          list_.packs.insert((relative / name).generic_string());
-          chain.entries.push_back(member.entry);
+          ReportShortListing(*nested, shown / name, relative / name);
+          list_.packFolders.insert((relative / name).generic_string());
+          chain.places.push_back(member.place);
           WalkPackFolder(chain, *nested, stamp, 0, shown / name, hostDirectory, inside,
                          relative / name);
-          chain.entries.pop_back();
+          chain.places.pop_back();
           break;
         }
         case machine::MemberKind::kFile: {
@@ -232,7 +248,7 @@ class Walker {
           job.source = shown / name;
           job.hostDirectory = hostDirectory;
           job.dosDirectory = dosDirectory;
-          job.dosName = member.dosName;
+          job.dosName = member.DosName();
           job.walked = Walked(job.source).string();
           job.stamp = packAbsolute_;
           AddJob(std::move(job), relative / name);
@@ -253,7 +269,7 @@ class Walker {
   bool thumbnails_;
   fs::path packGiven_;
   fs::path packAbsolute_;
-  machine::PackStore packs_;
+  machine::PackStore& packs_;
   fs::path outputDir_;
   fs::path outputCanonical_;
   machine::DirectoryCache directories_;
@@ -273,8 +289,9 @@ fs::path ListedPlace(const std::string& listed, const fs::path& here) {
 }
 
 JobList CollectJobs(const std::vector<std::string>& paths, bool recursive,
-                    const fs::path& outputDir, const WalkOptions& options) {
-  Walker walker(recursive, outputDir, options.thumbnails);
+                    const fs::path& outputDir, machine::PackStore& packs,
+                    const WalkOptions& options) {
+  Walker walker(recursive, outputDir, packs, options.thumbnails);
   for (const std::string& path : paths)
     walker.AddPath(path);
   if (!options.listed.empty()) {

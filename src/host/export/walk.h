@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/dos/packs/packs.h"
+
 namespace zentil::host {
 
 struct ExportJob {
@@ -33,7 +35,7 @@ struct WalkFailure {
 struct JobList {
   std::vector<ExportJob> jobs;
   std::vector<WalkFailure> failures;
-  std::set<std::string> packs;  // the `relative` paths of the packs walked as folders
+  std::set<std::string> packFolders;  // the `relative` paths of the packs walked as folders
 };
 
 // Beside the PATH arguments.
@@ -52,10 +54,13 @@ struct WalkOptions {
 // begin with a dot are hidden from DOS and left out of walks; the output folder itself is never
 // walked. A pack (ZIP, LZH, RAR, 7Z, TAR, ...), named or met in a walk, is a folder as it is to the
 // browser: its members are exported from inside it, packs inside it too, and its subfolders with
-// `recursive`; their pictures go to a folder named after the pack. Without `outputDir` the jobs
-// have no output path.
+// `recursive`; their pictures go to a folder named after the pack. A pack whose listing stops
+// short (past the bound on its entries, or at damage) gets a failure line that says so. Without
+// `outputDir` the jobs have no output path. The packs' listings are read through `packs`, which
+// the files' machines share afterwards.
 JobList CollectJobs(const std::vector<std::string>& paths, bool recursive,
-                    const std::filesystem::path& outputDir, const WalkOptions& options = {});
+                    const std::filesystem::path& outputDir, machine::PackStore& packs,
+                    const WalkOptions& options = {});
 
 // Where a listed path goes below the output folder: its own path when it lies below the current
 // folder `here`, otherwise its name; never a path that leaves the output folder.

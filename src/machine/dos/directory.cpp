@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "machine/dos/names.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::machine {
 

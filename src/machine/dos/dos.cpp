@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/machine.h"
@@ -227,7 +228,40 @@ void Dos::Ioctl(Regs& r) {
   }
 }
 
+void Dos::PackFolderState(Regs& r) {
+  if (r.al() == 0x00) {
+    r.set_al(0xFF);
+    return;
+  }
+  if (r.al() != 0x01)
+    return;
+  DirectoryLocation location;
+  if (const DosError e = drives_.ResolveDirectory(PathArgument(r.dsPtr), location);
+      e != DosError::kNone) {
+    return Fail(r, e);
+  }
+  r.carry = false;
+  r.ax = 0;
+  r.bx = 0;
+  r.cx = 0;
+  if (!location.InPack())
+    return;
+  PackPlace place;
+  if (drives_.ResolvePack(location, place) != DosError::kNone)
+    return Fail(r, DosError::kPathNotFound);
+  const uint64_t unreached = std::min<uint64_t>(place.listing->unreached, 0xFFFFFFFF);
+  if (unreached > 0) {
+    r.set_al(1);
+    r.bx = static_cast<uint16_t>(unreached >> 16);
+    r.cx = static_cast<uint16_t>(unreached);
+  } else if (!place.listing->complete) {
+    r.set_al(2);
+  }
+}
+
 void Dos::Multiplex(Regs& r) {
+  if (r.ah() == kPackMultiplex)
+    return PackFolderState(r);
   if (r.ah() == kHostNamesFunction)
     return HostNames(r);
   int count = 0;

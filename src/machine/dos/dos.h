@@ -44,8 +44,8 @@ class Dos {
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
-  // INT 2Fh functions 11h and 15h (the CD-ROM redirector) and CEh (the host names); other
-  // functions are left alone.
+  // INT 2Fh functions 11h and 15h (the CD-ROM redirector), CEh (the host names) and
+  // kPackMultiplex (the packs' own); other functions are left alone.
   void Multiplex(Regs& regs);
 
   // The host names extension, INT 2Fh with AH = CEh, as a resident program on a real DOS would
@@ -69,6 +69,14 @@ class Dos {
   static constexpr uint8_t kHostNamesFunction = 0xCE;
   static constexpr uint16_t kHostNamesSignature = 0x5A4E;
   static constexpr size_t kEntryRecordSize = 266;
+
+  // The multiplex number of the packs' own function, in the range left to programs:
+  // AL = 00h, the installation check, gives AL = FFh; AL = 01h tells how much of its pack the
+  // listing of the folder DS:DX names holds: AL = 0 all of it (or a folder outside packs),
+  // 1 the listing stopped at its bound with BX:CX headers not reached, 2 it stopped at damage.
+  // A path that names no folder gives carry and AX = 3.
+  static constexpr uint8_t kPackMultiplex = 0xD7;
+
   // INT 2Ah function 00h: the network shells' installation check.
   void NetworkInterrupt(Regs& regs);
 
@@ -91,14 +99,16 @@ class Dos {
     PackStamp packStamp;
     bool Open() const { return fd >= 0 || member != nullptr; }
   };
-  // One search result in the layout of the disk transfer area's last 22 bytes.
+  // One search result in the layout of the disk transfer area's last 22 bytes; small, as a
+  // search of a folder of a pack may keep a million of them.
   struct Found {
     uint8_t attributes = 0;
     uint16_t time = 0;
     uint16_t date = 0;
     uint32_t size = 0;
-    std::string name;
+    DosNameField name{};
   };
+  static DosNameField NameField(std::string_view name);
   struct Search {
     std::vector<Found> results;
     uint64_t sequence = 0;
@@ -109,6 +119,7 @@ class Dos {
   void DescribeEntry(Regs& regs);
 
   // dos.cpp
+  void PackFolderState(Regs& regs);
   void SelectDisk(Regs& regs);
   void ChangeDirectory(Regs& regs);
   void GetCurrentDirectory(Regs& regs);
@@ -124,8 +135,8 @@ class Dos {
   void FindFirst(Regs& regs);
   void FindNext(Regs& regs);
   void WriteDta(uint32_t searchId, uint32_t index, const Found& found);
-  void AddPackResults(const PackFolder& folder, const FcbName& searchTemplate, uint8_t wanted,
-                      Search& search);
+  void AddPackResults(std::span<const PackMember> members, const FcbName& searchTemplate,
+                      uint8_t wanted, Search& search);
   DosError AddHostResults(const DirectoryLocation& directory, const DirectoryNames& names,
                           const FcbName& searchTemplate, uint8_t wanted, Search& search);
   // Keeps a search's results for 4Fh and writes the first into the disk transfer area.

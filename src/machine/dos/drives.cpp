@@ -42,12 +42,6 @@ void ToParent(DirectoryLocation& location) {
     location.packPart = -1;
 }
 
-const PackMember* PackPlace::Find(const std::string& dosName) const {
-  const PackFolder& here = Folder();
-  auto it = here.byDosName.find(dosName);
-  return it == here.byDosName.end() ? nullptr : &here.members[it->second];
-}
-
 EntryInfo MemberInfo(const PackMember& member) {
   EntryInfo info;
   info.date = member.date;
@@ -57,7 +51,7 @@ EntryInfo MemberInfo(const PackMember& member) {
       // Nothing in a pack can be written.
       info.kind = EntryKind::kFile;
       info.attributes = kDosArchive | kDosReadOnly;
-      info.size = static_cast<uint32_t>(std::min<uint64_t>(member.size, 0xFFFFFFFFu));
+      info.size = member.size;
       break;
     case MemberKind::kFolder:
       info.kind = EntryKind::kDirectory;
@@ -73,7 +67,7 @@ EntryInfo MemberInfo(const PackMember& member) {
       info.attributes = kDosSystem;
       break;
   }
-  if (!member.name.empty() && member.name.front() == '.')
+  if (member.hidden())
     info.attributes |= kDosHidden;
   return info;
 }
@@ -104,7 +98,8 @@ DosError ParseDosPath(std::string_view text, DosPath& path) {
   return DosError::kNone;
 }
 
-DriveMap::DriveMap(const MachineConfig& config) {
+DriveMap::DriveMap(const MachineConfig& config)
+    : packs_(config.packs ? config.packs : std::make_shared<PackStore>()) {
   auto place = [&](int index, DriveKind kind, const std::string& hostPath) {
     drives_[index] = Drive{kind, Canonical(hostPath), {}};
   };
@@ -164,7 +159,7 @@ DosError DriveMap::ResolvePack(const DirectoryLocation& location, PackPlace& pla
     return DosError::kPathNotFound;
   place = PackPlace{};
   place.chain.hostPath = HostPath(location);
-  if (const DosError e = packs_.HostListing(place.chain.hostPath, place.listing, place.stamp);
+  if (const DosError e = packs_->HostListing(place.chain.hostPath, place.listing, place.stamp);
       e != DosError::kNone) {
     return DosError::kPathNotFound;
   }
@@ -179,11 +174,11 @@ DosError DriveMap::ResolvePack(const DirectoryLocation& location, PackPlace& pla
       place.folder = member->folder;
     } else if (member->kind == MemberKind::kPack) {
       std::shared_ptr<const PackListing> inner;
-      if (packs_.NestedListing(place.chain, *place.listing, place.stamp, *member, inner) !=
-          DosError::kNone) {
+      if (packs_->NestedListing(place.chain, *place.listing, place.stamp, place.folder, *member,
+                                inner) != DosError::kNone) {
         return DosError::kPathNotFound;
       }
-      place.chain.entries.push_back(member->entry);
+      place.chain.places.push_back(member->place);
       place.listing = std::move(inner);
       place.folder = 0;
       place.keys.push_back(place.chain.Key());
@@ -226,8 +221,8 @@ DosError DriveMap::OpenMember(const EntryLocation& entry, std::shared_ptr<const 
   const PackMember* member = place.Find(entry.hostName);
   if (member == nullptr)
     return DosError::kFileNotFound;
-  if (const DosError e =
-          packs_.OpenMember(place.chain, *place.listing, place.stamp, *member, bytes);
+  if (const DosError e = packs_->OpenMember(place.chain, *place.listing, place.stamp, place.folder,
+                                            *member, bytes);
       e != DosError::kNone) {
     return e;
   }
@@ -240,7 +235,7 @@ void DriveMap::PinCurrentPacks() {
   std::vector<std::string> keys;
   for (const std::vector<std::string>& drive : pinned_)
     keys.insert(keys.end(), drive.begin(), drive.end());
-  packs_.SetPinned(std::move(keys));
+  packs_->SetPinned(std::move(keys));
 }
 
 bool DriveMap::Select(int drive) {

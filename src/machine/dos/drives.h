@@ -20,7 +20,7 @@
 #include "machine/config.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/errors.h"
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::machine {
 
@@ -79,8 +79,10 @@ struct PackPlace {
   uint16_t date = 0;              // of the folder's own entry
   uint16_t time = 0;
 
-  const PackFolder& Folder() const { return listing->folders[folder]; }
-  const PackMember* Find(const std::string& dosName) const;
+  std::span<const PackMember> Members() const { return listing->Members(folder); }
+  const PackMember* Find(const std::string& dosName) const {
+    return listing->Find(folder, dosName);
+  }
 };
 
 // What DOS shows of a member of a pack.
@@ -139,7 +141,7 @@ class DriveMap {
   std::optional<std::string> DosText(const DirectoryLocation& location);
 
   DirectoryCache& cache() { return cache_; }
-  PackStore& packs() { return packs_; }
+  PackStore& packs() { return *packs_; }
 
  private:
   // Looks `dosName` up in a directory: its host name, or nothing.
@@ -156,7 +158,7 @@ class DriveMap {
   std::array<std::optional<Drive>, 26> drives_;
   int currentDrive_ = 2;
   DirectoryCache cache_;
-  PackStore packs_;
+  std::shared_ptr<PackStore> packs_;
   std::array<std::vector<std::string>, 26> pinned_;
 };
 

@@ -102,7 +102,7 @@ void Dos::DescribeEntry(Regs& r) {
     const PackMember* member = place.Find(entry.hostName);
     if (member == nullptr)
       return Fail(r, DosError::kFileNotFound);
-    return WriteRecord(record, kind, 0, member->name);
+    return WriteRecord(record, kind, 0, std::string(place.listing->Name(*member)));
   }
   // "." and ".." name the folder itself or its parent, whose host name is the last part of it.
   std::string hostName = entry.hostName;

@@ -1,9 +1,9 @@
 #include "machine/dos/names.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace zentil::machine {
 
@@ -121,50 +121,106 @@ bool FitsEightDotThree(std::string_view name, NameCharset charset) {
   return FitsPart(name.substr(0, dot), 8, charset) && FitsPart(name.substr(dot + 1), 3, charset);
 }
 
-std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames,
-                                       NameCharset charset) {
-  std::vector<size_t> order(hostNames.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  // A directory's names usually come sorted already; sorting them again costs more than the rest.
-  if (!std::is_sorted(hostNames.begin(), hostNames.end())) {
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
+std::string_view DosNameOf(const DosNameField& field) {
+  const std::string_view all(field.data(), field.size());
+  return all.substr(0, all.find('\0'));
+}
+
+namespace {
+
+// The DOS names given so far, as places in the output fields: an open-addressed table of 4-byte
+// indexes, so that a folder of a million names needs a few megabytes to tell which are taken.
+class TakenNames {
+ public:
+  TakenNames(std::span<const DosNameField> fields, size_t expected) : fields_(fields) {
+    size_t capacity = 16;
+    while (capacity < expected * 2)
+      capacity *= 2;
+    slots_.assign(capacity, kEmpty);
+  }
+  bool Contains(std::string_view name) const {
+    for (size_t at = Hash(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == kEmpty)
+        return false;
+      if (DosNameOf(fields_[slots_[at]]) == name)
+        return true;
+    }
+  }
+  // Records that the field `index` holds a name now; every field is recorded at most once.
+  void Insert(uint32_t index) {
+    size_t at = Hash(DosNameOf(fields_[index])) & (slots_.size() - 1);
+    while (slots_[at] != kEmpty)
+      at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = index;
   }
 
-  // The set refers to the names in `result`, which stay where they are once assigned.
-  std::vector<std::string> result(hostNames.size());
-  std::unordered_set<std::string_view> taken;
-  taken.reserve(hostNames.size() * 2);
-  for (size_t i : order) {
-    if (!FitsEightDotThree(hostNames[i], charset))
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  std::span<const DosNameField> fields_;
+  std::vector<uint32_t> slots_;
+};
+
+void Store(DosNameField& field, std::string_view name) {
+  field.fill('\0');
+  std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
+}
+
+}  // namespace
+
+void AssignAliases(std::span<const std::string_view> names, NameCharset charset,
+                   std::span<DosNameField> out) {
+  std::vector<uint32_t> order(names.size());
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  // A directory's names usually come sorted already; sorting them again costs more than the rest.
+  if (!std::is_sorted(names.begin(), names.end()))
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+  for (DosNameField& field : out)
+    field.fill('\0');
+
+  TakenNames taken(out, names.size());
+  for (uint32_t i : order) {
+    if (!FitsEightDotThree(names[i], charset))
       continue;
-    std::string upper = UpperAscii(hostNames[i]);
-    if (taken.count(upper) != 0)
+    const std::string upper = UpperAscii(names[i]);
+    if (taken.Contains(upper))
       continue;
-    result[i] = std::move(upper);
-    taken.insert(result[i]);
+    Store(out[i], upper);
+    taken.Insert(i);
   }
 
   // The next number to try for each basis, so that many names on one basis do not retry every
   // number taken before them.
   std::unordered_map<std::string, uint32_t> nextNumber;
-  for (size_t i : order) {
-    if (!result[i].empty())
+  for (uint32_t i : order) {
+    if (out[i][0] != '\0')
       continue;
-    const AliasBasis basis = BasisOf(hostNames[i], charset);
+    const AliasBasis basis = BasisOf(names[i], charset);
     uint32_t& n = nextNumber[basis.name + "." + basis.extension];
     if (n == 0)
       n = 1;
     for (; n <= 999'999; ++n) {
-      std::string alias = Candidate(basis, n);
-      if (taken.count(alias) != 0)
+      const std::string alias = Candidate(basis, n);
+      if (taken.Contains(alias))
         continue;
-      result[i] = std::move(alias);
-      taken.insert(result[i]);
+      Store(out[i], alias);
+      taken.Insert(i);
       ++n;
       break;
     }
   }
+}
+
+std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames,
+                                       NameCharset charset) {
+  const std::vector<std::string_view> names(hostNames.begin(), hostNames.end());
+  std::vector<DosNameField> fields(names.size());
+  AssignAliases(names, charset, fields);
+  std::vector<std::string> result;
+  result.reserve(fields.size());
+  for (const DosNameField& field : fields)
+    result.emplace_back(DosNameOf(field));
   return result;
 }
 

@@ -3,6 +3,8 @@
 // its directory and the same every time the directory is read.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +39,15 @@ bool FitsEightDotThree(std::string_view name, NameCharset charset = NameCharset:
 // name is not shown. The same name given twice (as packs may hold it) gets two DOS names.
 std::vector<std::string> AssignAliases(const std::vector<std::string>& hostNames,
                                        NameCharset charset = NameCharset::kHost);
+
+// A DOS name in a field of its own: up to 12 characters, NUL-padded; all NUL when there is none.
+using DosNameField = std::array<char, 12>;
+std::string_view DosNameOf(const DosNameField& field);
+
+// The same assignment for names held elsewhere (the members of a pack, many and short, live in one
+// pool of names): `out[i]` receives the DOS name of `names[i]`. `out` has as many fields as there
+// are names.
+void AssignAliases(std::span<const std::string_view> names, NameCharset charset,
+                   std::span<DosNameField> out);
 
 }  // namespace zentil::machine

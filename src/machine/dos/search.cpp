@@ -93,12 +93,12 @@ void Dos::FindFirst(Regs& r) {
         const std::optional<EntryInfo> info = drives_.InspectLocation(*location);
         if (!info)
           continue;
-        search.results.push_back(Found{kDosDirectory, info->time, info->date, 0, name});
+        search.results.push_back(Found{kDosDirectory, info->time, info->date, 0, NameField(name)});
       }
     }
 
     if (directory.InPack())
-      AddPackResults(pack.Folder(), searchTemplate, wanted, search);
+      AddPackResults(pack.Members(), searchTemplate, wanted, search);
     else if (const DosError e = AddHostResults(directory, *names, searchTemplate, wanted, search);
              e != DosError::kNone)
       return Fail(r, e);
@@ -110,16 +110,22 @@ void Dos::FindFirst(Regs& r) {
   KeepSearch(r, directory.drive, searchTemplate, wanted, std::move(search));
 }
 
-void Dos::AddPackResults(const PackFolder& folder, const FcbName& searchTemplate, uint8_t wanted,
-                         Search& search) {
-  for (const PackMember& member : folder.members) {
-    if (member.dosName.empty() || !MatchesTemplate(searchTemplate, ToFcbName(member.dosName)))
+DosNameField Dos::NameField(std::string_view name) {
+  DosNameField field{};
+  std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
+  return field;
+}
+
+void Dos::AddPackResults(std::span<const PackMember> members, const FcbName& searchTemplate,
+                         uint8_t wanted, Search& search) {
+  for (const PackMember& member : members) {
+    const std::string_view dosName = member.DosName();
+    if (dosName.empty() || !MatchesTemplate(searchTemplate, ToFcbName(dosName)))
       continue;
     const EntryInfo info = MemberInfo(member);
-    if (AttributesWanted(info.attributes, wanted)) {
+    if (AttributesWanted(info.attributes, wanted))
       search.results.push_back(
           Found{info.attributes, info.time, info.date, info.size, member.dosName});
-    }
   }
 }
 
@@ -143,8 +149,8 @@ DosError Dos::AddHostResults(const DirectoryLocation& directory, const Directory
     const std::optional<EntryInfo>& info = infos[k];
     if (!info || !AttributesWanted(info->attributes, wanted))
       continue;
-    search.results.push_back(
-        Found{info->attributes, info->time, info->date, info->size, names.dosNames[matching[k]]});
+    search.results.push_back(Found{info->attributes, info->time, info->date, info->size,
+                                   NameField(names.dosNames[matching[k]])});
   }
   return DosError::kNone;
 }
@@ -196,7 +202,8 @@ void Dos::WriteDta(uint32_t searchId, uint32_t index, const Found& found) {
   Put16(dta + kDtaDate, found.date);
   Put32(dta + kDtaSize, found.size);
   std::memset(dta + kDtaName, 0, kDtaNameLength);
-  std::memcpy(dta + kDtaName, found.name.data(), std::min(found.name.size(), kDtaNameLength - 1));
+  const std::string_view name = DosNameOf(found.name);
+  std::memcpy(dta + kDtaName, name.data(), std::min(name.size(), kDtaNameLength - 1));
 }
 
 }  // namespace zentil::machine

@@ -1,25 +1,21 @@
 // The listings of the packs being browsed and the members unpacked from them, each within its
 // bounds, and every use checked against the identity of the pack's host file.
-#include <archive.h>
-#include <archive_entry.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "machine/dos/packs.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::machine {
 
 namespace {
 
-int OpenHostPack(const std::string& hostPath) {
-  // O_NONBLOCK: a pipe swapped in for the pack must not hold the open; the stamp turns it away.
-  return open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-}
-
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+std::string MemberKey(const PackChain& chain, uint64_t place) {
+  return chain.Key() + '\0' + "m" + std::to_string(place);
 }
 
 }  // namespace
@@ -27,25 +23,70 @@ bool StartsWith(const std::string& text, const std::string& start) {
 std::string PackChain::Key() const {
   // Host paths hold no NUL, so the parts cannot run into one another.
   std::string key = hostPath;
-  for (int64_t entry : entries) {
+  for (uint64_t place : places) {
     key += '\0';
-    key += std::to_string(entry);
+    key += std::to_string(place);
   }
   return key;
 }
 
-PackStore::PackStore() : tally_(std::make_shared<uint64_t>(0)) {}
+// What a reader that unpacks a pack from its start keeps of the members it passes: those that fit
+// the cache and leave room for the member asked for.
+class PackStore::Passed final : public PassedMembers {
+ public:
+  Passed(PackStore& store, const PackChain& chain, const PackStamp& stamp, uint64_t reserved)
+      : store_(store), chain_(chain), stamp_(stamp), reserved_(reserved) {}
+  bool Wants(uint64_t place, uint64_t size) override {
+    if (size > kPassedMemberBytes || store_.CachedBytes() + size > kMemberCacheBytes ||
+        store_.heldBytes() + size + reserved_ > kHeldMemberBytes) {
+      return false;
+    }
+    return !store_.FindMember(MemberKey(chain_, place), stamp_);
+  }
+  void Keep(uint64_t place, std::vector<uint8_t> bytes) override {
+    store_.KeepMember(MemberKey(chain_, place), stamp_, store_.NewBytes(std::move(bytes)));
+  }
+
+ private:
+  PackStore& store_;
+  const PackChain& chain_;
+  const PackStamp& stamp_;
+  uint64_t reserved_;
+};
+
+PackStore::PackStore(uint32_t maxEntries)
+    : maxEntries_(maxEntries),
+      tally_(std::make_shared<uint64_t>(0)),
+      archive_(NewLibarchiveReader()) {}
 
 PackStore::~PackStore() {
-  CloseReader();
+  Release();
 }
 
-void PackStore::CloseReader() {
-  if (active_.reader != nullptr)
-    archive_read_free(active_.reader);
-  if (active_.fd >= 0)
-    close(active_.fd);
-  active_ = ActiveReader{};
+void PackStore::Release() {
+  archive_->Release();
+  if (open_.fd >= 0)
+    close(open_.fd);
+  open_ = OpenPack{};
+}
+
+int PackStore::HostFile(const std::string& hostPath, const PackStamp& stamp) {
+  if (open_.fd >= 0 && open_.hostPath == hostPath && open_.stamp == stamp) {
+    // Still the file it was: a file replaced under the same name has another stamp.
+    const std::optional<PackStamp> now = StampOfFd(open_.fd);
+    if (now && *now == stamp)
+      return open_.fd;
+  }
+  Release();
+  const int fd = OpenHostPack(hostPath);
+  const std::optional<PackStamp> now = fd >= 0 ? StampOfFd(fd) : std::nullopt;
+  if (!now || !(*now == stamp)) {
+    if (fd >= 0)
+      close(fd);
+    return -1;
+  }
+  open_ = OpenPack{hostPath, stamp, fd};
+  return fd;
 }
 
 std::shared_ptr<const PackListing> PackStore::FindListing(const std::string& key,
@@ -105,19 +146,16 @@ DosError PackStore::HostListing(const std::string& hostPath,
     stamp = *now;
     return DosError::kNone;
   }
-  const int fd = OpenHostPack(hostPath);
+  const int fd = HostFile(hostPath, *now);
   if (fd < 0)
     return DosError::kPathNotFound;
-  std::shared_ptr<PackListing> read;
-  if (const std::optional<PackStamp> before = StampOfFd(fd); before && *before == *now) {
-    read = ReadPackListing(fd, nullptr);
-    ++listingsRead_;
-    // A pack rewritten while its headers were read may have given headers of two packs.
-    const std::optional<PackStamp> after = StampOfFd(fd);
-    if (!after || !(*after == *now))
-      read = nullptr;
-  }
-  close(fd);
+  std::shared_ptr<PackListing> read = ReadPackListing(
+      PackSource::OfFile(fd, static_cast<uint64_t>(now->size)), *archive_, maxEntries_);
+  ++listingsRead_;
+  // A pack rewritten while its headers were read may have given headers of two packs.
+  const std::optional<PackStamp> after = StampOfFd(fd);
+  if (!after || !(*after == *now))
+    read = nullptr;
   if (!read)
     return DosError::kPathNotFound;
   KeepListing(hostPath, read, *now);
@@ -127,19 +165,20 @@ DosError PackStore::HostListing(const std::string& hostPath,
 }
 
 DosError PackStore::NestedListing(const PackChain& chain, const PackListing& outer,
-                                  const PackStamp& stamp, const PackMember& member,
+                                  const PackStamp& stamp, uint32_t folder, const PackMember& member,
                                   std::shared_ptr<const PackListing>& listing) {
   PackChain inner = chain;
-  inner.entries.push_back(member.entry);
+  inner.places.push_back(member.place);
   const std::string key = inner.Key();
   if (auto kept = FindListing(key, stamp)) {
     listing = std::move(kept);
     return DosError::kNone;
   }
   std::shared_ptr<const MemberBytes> image;
-  if (OpenMember(chain, outer, stamp, member, image) != DosError::kNone)
+  if (OpenMember(chain, outer, stamp, folder, member, image) != DosError::kNone)
     return DosError::kPathNotFound;
-  std::shared_ptr<PackListing> read = ReadPackListing(-1, image.get());
+  std::shared_ptr<PackListing> read =
+      ReadPackListing(PackSource::OfBytes(image->bytes), *archive_, maxEntries_);
   ++listingsRead_;
   if (!read)
     return DosError::kPathNotFound;
@@ -149,21 +188,12 @@ DosError PackStore::NestedListing(const PackChain& chain, const PackListing& out
   return DosError::kNone;
 }
 
-namespace {
-
-std::string MemberKey(const PackChain& chain, int64_t entry) {
-  return chain.Key() + '\0' + "m" + std::to_string(entry);
-}
-
-}  // namespace
-
 std::shared_ptr<const MemberBytes> PackStore::FindMember(const std::string& key,
-                                                         const PackStamp& stamp,
-                                                         uint64_t pathHash) {
+                                                         const PackStamp& stamp) {
   for (auto it = members_.begin(); it != members_.end(); ++it) {
     if (it->key != key)
       continue;
-    if (!(it->stamp == stamp) || it->pathHash != pathHash) {
+    if (!(it->stamp == stamp)) {
       members_.erase(it);
       return nullptr;
     }
@@ -180,9 +210,9 @@ uint64_t PackStore::CachedBytes() const {
   return total;
 }
 
-void PackStore::KeepMember(const std::string& key, const PackStamp& stamp, uint64_t pathHash,
+void PackStore::KeepMember(const std::string& key, const PackStamp& stamp,
                            std::shared_ptr<const MemberBytes> bytes) {
-  members_.push_front(CachedMember{key, stamp, pathHash, std::move(bytes)});
+  members_.push_front(CachedMember{key, stamp, std::move(bytes)});
   while (!members_.empty() &&
          (members_.size() > kMemberCacheCount || CachedBytes() > kMemberCacheBytes)) {
     members_.pop_back();
@@ -198,32 +228,6 @@ std::shared_ptr<const MemberBytes> PackStore::NewBytes(std::vector<uint8_t> byte
   return result;
 }
 
-bool PackStore::KeepPassedMember(const PackChain& chain, archive_entry* header, int64_t entry,
-                                 uint64_t reserved) {
-  // A ZIP reaches any member by its offset: nothing is unpacked on the way.
-  if ((archive_format(active_.reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
-    return true;
-  if (archive_entry_filetype(header) != AE_IFREG || archive_entry_hardlink(header) != nullptr ||
-      archive_entry_is_encrypted(header) != 0 || archive_entry_size_is_set(header) == 0) {
-    return true;
-  }
-  const auto size = static_cast<uint64_t>(std::max<la_int64_t>(0, archive_entry_size(header)));
-  if (size > kPassedMemberBytes || CachedBytes() + size > kMemberCacheBytes ||
-      heldBytes() + size + reserved > kHeldMemberBytes) {
-    return true;
-  }
-  const std::string key = MemberKey(chain, entry);
-  const uint64_t pathHash = HeaderPathHash(header);
-  if (FindMember(key, active_.stamp, pathHash))
-    return true;
-  std::vector<uint8_t> out;
-  out.reserve(size);
-  if (UnpackMember(active_.reader, size, out) != DosError::kNone)
-    return false;
-  KeepMember(key, active_.stamp, pathHash, NewBytes(std::move(out)));
-  return true;
-}
-
 uint64_t PackStore::MakeRoom(uint64_t wanted) {
   wanted = std::min(wanted, kMaxMemberBytes);
   while (!members_.empty() && heldBytes() + wanted > kHeldMemberBytes)
@@ -234,99 +238,60 @@ uint64_t PackStore::MakeRoom(uint64_t wanted) {
 }
 
 DosError PackStore::OpenMember(const PackChain& chain, const PackListing& listing,
-                               const PackStamp& stamp, const PackMember& member,
+                               const PackStamp& stamp, uint32_t folder, const PackMember& member,
                                std::shared_ptr<const MemberBytes>& bytes) {
   if (member.kind != MemberKind::kFile && member.kind != MemberKind::kPack)
     return DosError::kAccessDenied;
-  if (member.encrypted)
+  if (member.encrypted())
     return DosError::kAccessDenied;
-  if (member.sizeKnown && member.size > kMaxMemberBytes)
+  if (member.sizeKnown() && member.size > kMaxMemberBytes)
     return DosError::kNotEnoughMemory;
-  const std::string key = MemberKey(chain, member.entry);
-  if (auto kept = FindMember(key, stamp, member.pathHash)) {
+  const std::string key = MemberKey(chain, member.place);
+  if (auto kept = FindMember(key, stamp)) {
     bytes = std::move(kept);
     return DosError::kNone;
   }
   std::shared_ptr<const MemberBytes> unpacked;
-  if (const DosError e = Unpack(chain, listing, stamp, member, unpacked); e != DosError::kNone)
+  if (const DosError e = Unpack(chain, listing, stamp, folder, member, unpacked);
+      e != DosError::kNone) {
     return e;
-  KeepMember(key, stamp, member.pathHash, unpacked);
+  }
+  KeepMember(key, stamp, unpacked);
   bytes = std::move(unpacked);
   return DosError::kNone;
 }
 
 DosError PackStore::Unpack(const PackChain& chain, const PackListing& listing,
-                           const PackStamp& stamp, const PackMember& member,
+                           const PackStamp& stamp, uint32_t folder, const PackMember& member,
                            std::shared_ptr<const MemberBytes>& bytes) {
-  const uint64_t limit = MakeRoom(member.sizeKnown ? member.size : kMaxMemberBytes);
-  if (limit == 0 || (member.sizeKnown && member.size > limit))
+  const uint64_t limit = MakeRoom(member.sizeKnown() ? member.size : kMaxMemberBytes);
+  if (limit == 0 || (member.sizeKnown() && member.size > limit))
     return DosError::kNotEnoughMemory;
 
-  const std::string key = chain.Key();
-  const bool host = chain.entries.empty();
-  if (active_.reader == nullptr || active_.key != key || !(active_.stamp == stamp) ||
-      active_.reading != listing.reading || active_.next > member.entry) {
-    CloseReader();
-    ActiveReader fresh;
-    fresh.key = key;
-    fresh.stamp = stamp;
-    fresh.reading = listing.reading;
-    if (host) {
-      fresh.fd = OpenHostPack(chain.hostPath);
-      const std::optional<PackStamp> now = fresh.fd >= 0 ? StampOfFd(fresh.fd) : std::nullopt;
-      if (!now || !(*now == stamp)) {
-        if (fresh.fd >= 0)
-          close(fresh.fd);
-        return DosError::kReadFault;
-      }
-    } else {
-      if (!listing.image)
-        return DosError::kReadFault;
-      fresh.image = listing.image;
-    }
-    fresh.reader = OpenPackReader(fresh.fd, fresh.image.get(), listing.reading);
-    active_ = std::move(fresh);
-    if (active_.reader == nullptr) {
-      CloseReader();
+  const bool host = chain.places.empty();
+  PackSource source;
+  if (host) {
+    const int fd = HostFile(chain.hostPath, stamp);
+    if (fd < 0)
       return DosError::kReadFault;
-    }
+    source = PackSource::OfFile(fd, static_cast<uint64_t>(stamp.size));
+  } else {
+    if (!listing.image)
+      return DosError::kReadFault;
+    source = PackSource::OfBytes(listing.image->bytes);
   }
-
-  archive_entry* header = nullptr;
-  while (active_.next <= member.entry) {
-    const int r = archive_read_next_header(active_.reader, &header);
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      // The headers end before the member: the pack is damaged there.
-      CloseReader();
-      return DosError::kInvalidData;
-    }
-    const int64_t passed = active_.next++;
-    if (passed < member.entry && keepPassed_ && !KeepPassedMember(chain, header, passed, limit)) {
-      // A member on the way is damaged, and the reader may not go on after it: the member is
-      // reached again, skipping the others as libarchive does.
-      CloseReader();
-      keepPassed_ = false;
-      const DosError again = Unpack(chain, listing, stamp, member, bytes);
-      keepPassed_ = true;
-      return again;
-    }
-  }
-  if (HeaderPathHash(header) != member.pathHash) {
-    CloseReader();
-    return DosError::kReadFault;
-  }
-
+  const std::string key = chain.Key();
+  Passed passed(*this, chain, stamp, limit);
+  const UnpackRequest request{source, listing, folder, member, limit, key, &passed};
   std::vector<uint8_t> out;
-  if (member.sizeKnown)
-    out.reserve(member.size);
-  const DosError e = UnpackMember(active_.reader, limit, out);
+  const DosError e = ReaderOf(listing.format, *archive_).Unpack(request, out);
   // Bytes read from a host file that changed meanwhile may be of two packs.
   const bool unchanged = !host || [&] {
-    const std::optional<PackStamp> now = StampOfFd(active_.fd);
+    const std::optional<PackStamp> now = StampOfFd(open_.fd);
     return now && *now == stamp;
   }();
   if (e != DosError::kNone || !unchanged) {
-    CloseReader();
+    Release();
     return e != DosError::kNone ? e : DosError::kReadFault;
   }
   bytes = NewBytes(std::move(out));
