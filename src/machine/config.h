@@ -8,6 +8,7 @@
 
 namespace zentil::machine {
 
+class DirectoryCache;
 class PackStore;
 
 enum class DriveKind { kFixed, kRemovable, kCdRom, kNetwork };
@@ -41,6 +42,12 @@ struct MachineConfig {
   // Whether the network shell answers its installation check as a NetBIOS emulation does
   // (carry set on INT 2Ah function 00h).
   bool netBiosEmulation = false;
+
+  // The names and DOS aliases of host directories, shared with the other machines that one
+  // process runs one after another, so that each does not read and alias every folder on its way
+  // again (the parents of a deep folder, a large folder above many small ones). Null: the
+  // machine keeps its own.
+  std::shared_ptr<DirectoryCache> directories;
 
   // The command line shown after the start directory's prompt before the program runs, as a DOS
   // prompt would have left it ("C:\ART>zentil").

@@ -91,6 +91,8 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"-o", "p", "--xms", "640", "-q", "x"},
        [](const ExportOptions& o) { return o.settings.xmsKb == 640 && o.quiet; },
        "xms, quiet"},
+      {{"-o", "p", "x"}, [](const ExportOptions& o) { return !o.all; }, "art only"},
+      {{"--all", "-o", "p", "x"}, [](const ExportOptions& o) { return o.all; }, "every file"},
       {{"-o", "p", "x"},
        [](const ExportOptions& o) {
          return o.settings.thumbnailWidth == 0 && !o.gallery && o.manifest.empty() && !o.update &&
@@ -252,6 +254,21 @@ TEST(ExportOptions, TheManualPageNamesEveryOptionOfTheHelpAndNoOther) {
     EXPECT_TRUE(inPage.count(name)) << name << " is not in the manual page";
   for (const std::string& name : inPage)
     EXPECT_TRUE(inHelp.count(name)) << name << " is in the manual page but not in --help";
+}
+
+// An option that is not known is what is wrong, even when something required is missing too;
+// every line says whose it is.
+TEST(ExportOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
+  const std::vector<std::vector<std::string_view>> lines = {
+      {"--bogus"}, {"-o", "p", "--bogus"}, {"--bogus", "x"}, {"-o", "p", "x", "--bogus"}};
+  for (const auto& args : lines) {
+    std::string err;
+    const ParsedExportArgs parsed = Parse(args, &err);
+    EXPECT_EQ(parsed.exitCode, host::kExitUsage);
+    EXPECT_EQ(err,
+              "zentil-export: The following argument was not expected: --bogus\n"
+              "zentil-export: run with --help for more information\n");
+  }
 }
 
 TEST(ExportOptions, HelpIsNotAnError) {

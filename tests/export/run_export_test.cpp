@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@ using host::ExportCounts;
 using host::ExportOptions;
 using testing::Art;
 using testing::TempFolder;
+using testing::Text;
 
 // Every file below `folder`, relative to it.
 std::vector<std::string> FilesBelow(const fs::path& folder) {
@@ -57,6 +60,11 @@ void WriteArtFolder(const TempFolder& folder) {
     tall += "row\r\n";
   folder.Write("art/LONG.ANS", Art(tall));
   folder.Write("art/.hidden.ANS", Art("hidden"));
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Outcome {
@@ -143,6 +151,98 @@ TEST(ExportRun, AnOutputThatCannotBeWrittenFailsThatFileAndLeavesNothingBehind) 
   }
 }
 
+// A picture's name is the file's with ".png" added: a name of up to 251 bytes still makes one
+// within the 255 bytes a folder allows, however the picture is written on the way.
+TEST(ExportRun, NamesUpToTheLongestAPictureNameCanTakeAreExported) {
+  TempFolder folder;
+  const std::vector<size_t> lengths = {239, 240, 245, 251};
+  std::vector<std::string> pictures;
+  for (const size_t length : lengths) {
+    const std::string name =
+        std::string(length - 4, static_cast<char>('a' + pictures.size())).append(".ANS");
+    folder.Write("art/" + name, Art("\x1b[33mlong"));
+    pictures.push_back(name + ".png");
+  }
+  // An older picture of one of them is replaced; a file beside it is left as it is.
+  folder.Write("out/" + pictures[1], Art("an older picture"));
+  folder.Write("out/NOTES.TXT", Art("notes"));
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    ExportOptions options;
+    options.paths = {(folder.path() / "art").string()};
+    options.output = (folder.path() / "out").string();
+    options.jobs = jobs;
+    const Outcome r = RunWith(options);
+    EXPECT_EQ(r.exitCode, 0) << r.messages;
+    EXPECT_EQ(r.counts.written, lengths.size());
+    std::vector<std::string> expected = pictures;
+    expected.push_back("NOTES.TXT");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesBelow(folder.path() / "out"), expected);
+    EXPECT_EQ(Read(folder.path() / "out" / pictures[1]).substr(0, 8),
+              std::string("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(Read(folder.path() / "out/NOTES.TXT"), "notes\x1a");
+  }
+}
+
+// A chain of folders far deeper than DOS can name, each with a file of the same name in its own
+// colour: the files DOS can reach are the pictures of their own files, every deeper one fails
+// saying why (DOS would start in an ancestor, whose file of that name is another file).
+TEST(ExportRun, FilesDeeperThanDosCanNameFailSayingSoAndTheOthersAreTheirOwnPictures) {
+  constexpr int kLevels = 300;
+  TempFolder folder;
+  fs::path deep = folder.path() / "art";
+  std::vector<fs::path> files;
+  for (int i = 0; i < kLevels; ++i) {
+    deep /= test::NumberedName("LEVEL", 100 + i);
+    files.push_back(deep / "A.ANS");
+  }
+  fs::create_directories(deep);
+  auto colourOf = [](size_t level) { return static_cast<int>(1 + level % 7); };
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::ofstream(files[i], std::ios::binary) << "\x1b[3" << colourOf(i) << "m\xdb\x1a";
+  }
+  ExportOptions options;
+  options.paths = {(folder.path() / "art").string()};
+  options.output = (folder.path() / "out").string();
+  options.recursive = true;
+  options.jobs = 2;
+  const Outcome r = RunWith(options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.counts.written + r.counts.failed, files.size());
+  // The ones DOS reaches are the shallowest: a current directory holds at most 242 characters,
+  // some 26 levels of these names below the temporary folder.
+  const size_t written = r.counts.written;
+  EXPECT_GE(written, 10u);
+  EXPECT_LE(written, 27u);
+  fs::path picture = folder.path() / "out";
+  for (size_t i = 0; i < files.size(); ++i) {
+    picture /= test::NumberedName("LEVEL", 100 + static_cast<int>(i));
+    const std::string line =
+        "zentil-export: Cannot open " + files[i].string() + ": its folder lies too deep for DOS\n";
+    const bool failed = r.messages.find(line) != std::string::npos;
+    EXPECT_EQ(failed, i >= written) << i;
+    EXPECT_EQ(fs::exists(picture / "A.ANS.png"), i < written) << i;
+    if (i < written) {
+      machine::Frame frame;
+      ASSERT_TRUE(host::ReadPng((picture / "A.ANS.png").string(), &frame)) << i;
+      // ANSI's colour numbers in the PC's order: red is 4, blue 1.
+      constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+      EXPECT_EQ(frame.At(3, 8), testing::Colour(kPcColour[colourOf(i)])) << i;
+    }
+  }
+  EXPECT_EQ(r.messages.find("file not found"), std::string::npos) << r.messages.substr(0, 2000);
+
+  // Handed to its machine on its own, a file too deep is refused there as well, never taken for
+  // the file of that name where DOS would start.
+  const host::ExportOutcome alone =
+      host::ExportFile(files[written], "A.ANS", {folder.path() / "alone.png", nullptr}, {});
+  EXPECT_EQ(alone.kind, host::ExportOutcome::Kind::kFailed);
+  EXPECT_EQ(alone.reason,
+            "Cannot open " + files[written].string() + ": its folder lies too deep for DOS");
+  EXPECT_FALSE(fs::exists(folder.path() / "alone.png"));
+}
+
 TEST(ExportRun, TheOutputFolderInsideTheInputIsNeverWalked) {
   TempFolder folder;
   folder.Write("A.ANS", Art("A"));
@@ -187,6 +287,61 @@ TEST(ExportRun, APackIsAFolderAsTheBrowserShowsIt) {
   machine::Frame member;
   ASSERT_TRUE(host::ReadPng((folder.path() / "out/PACK.ZIP/TOP.ANS.png").string(), &member));
   EXPECT_EQ(member.rgba, plain.picture.rgba);
+}
+
+// In a walk a file is art by its extension, its SAUCE record or the XBin signature, inside a
+// pack as well; --all takes every file.
+TEST(ExportRun, AWalkExportsTheFilesThatAreArtAndCountsTheRestAsSkipped) {
+  TempFolder folder;
+  for (const std::string_view extension : host::kArtExtensions)
+    folder.Write("art/PIECE." + std::string(extension), Art("\x1b[36mart"));
+  folder.Write("art/piece.ans", Art("lower case, as DOS shows it: PIECE~1.ANS"));
+  folder.Write("art/Long name.nfo", Art("an alias keeps the extension"));
+  folder.Write("art/SAUCED.DAT", testing::WithSauceRecord(Text("\x1b[35mtitled"), 1, 1, 80, 0));
+  folder.Write("art/XBIN.DAT", {'X', 'B', 'I', 'N', 0x1A, 1, 0, 1, 0, 16, 0, 0xDB, 0x1E});
+  folder.Write("art/README.md", Text("# notes\n"));
+  folder.Write("art/MANIFEST.tsv", Text("path\tsize\n"));
+  folder.Write("art/NOEXT", Text("plain"));
+  folder.Write("art/SAUCE.TXT.BAK", Text("SAUCE00 only in the text"));
+  const std::string pack = testing::MakePack(
+      {{"IN.ANS", "\x1b[33min\x1a"}, {"FILE_ID.DIZ", "id\x1a"}, {"IN.JPG", "xx"}});
+  folder.Write("art/PACK.ZIP", std::vector<uint8_t>(pack.begin(), pack.end()));
+  const size_t art = std::size(host::kArtExtensions) + 2 + 2 + 2;
+  const size_t other = 4 + 1;
+
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "--all" : "art only");
+    ExportOptions options;
+    options.paths = {(folder.path() / "art").string()};
+    options.output = (folder.path() / (all ? "every" : "out")).string();
+    options.all = all;
+    options.jobs = 2;
+    const Outcome r = RunWith(options);
+    EXPECT_EQ(r.exitCode, 0) << r.messages;
+    EXPECT_EQ(r.counts.written, all ? art + other : art) << r.messages;
+    EXPECT_EQ(r.counts.skipped, all ? 0u : other) << r.messages;
+    const std::vector<std::string> pictures = FilesBelow(options.output);
+    for (const std::string picture : {"SAUCED.DAT.png", "XBIN.DAT.png", "piece.ans.png",
+                                      "Long name.nfo.png", "PACK.ZIP/FILE_ID.DIZ.png"})
+      EXPECT_NE(std::find(pictures.begin(), pictures.end(), picture), pictures.end()) << picture;
+    EXPECT_EQ(std::find(pictures.begin(), pictures.end(), "README.md.png") != pictures.end(), all);
+    EXPECT_EQ(std::find(pictures.begin(), pictures.end(), "PACK.ZIP/IN.JPG.png") != pictures.end(),
+              all);
+    if (!all) {
+      EXPECT_NE(r.messages.find("Skipped " + (folder.path() / "art/README.md").string() +
+                                ": not art (no SAUCE record, and not an art extension)\n"),
+                std::string::npos)
+          << r.messages;
+    }
+  }
+
+  // Named on the command line, a file is exported whatever it is.
+  ExportOptions named;
+  named.paths = {(folder.path() / "art/README.md").string()};
+  named.output = (folder.path() / "named").string();
+  const Outcome r = RunWith(named);
+  EXPECT_EQ(r.exitCode, 0) << r.messages;
+  EXPECT_EQ(FilesBelow(named.output), (std::vector<std::string>{"README.md.png"}));
 }
 
 // A ZIP of `count` art members, ART00.ANS on, half of them in a folder.
@@ -318,6 +473,131 @@ TEST(ExportProgram, WritesOnePictureToStandardOutputAndExitsWithTwoOnABadCommand
       RunProgram("-o '" + (folder.path() / "out").string() + "' '" + file + "' nothing").exitCode,
       1);
   EXPECT_TRUE(fs::exists(folder.path() / "out/A.ANS.png"));
+}
+
+// The program run in `dir` with `arguments`: its exit code and what it writes on standard error.
+Command RunProgramIn(const fs::path& dir, const std::vector<std::string>& arguments) {
+  std::string line = "cd '" + dir.string() + "' && " + ZENTIL_EXPORT_PROGRAM;
+  for (const std::string& argument : arguments)
+    line.append(" '").append(argument).append(1, '\'');
+  line += " 2>&1 >/dev/null";
+  Command c;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr)
+    return c;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    c.output.append(buffer, n);
+  const int status = pclose(pipe);
+  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return c;
+}
+
+// The command lines a newcomer types, and what each does: a picture named by -o, an output
+// folder that clashes with what is exported, files that are not art, options that are not
+// known. A refused command writes nothing, and every line the command writes is its own.
+TEST(ExportProgram, TheTrapsOfTheCommandLine) {
+  struct Trap {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string says;               // a part of what it writes; with "$" for the folder's path
+    std::vector<std::string> made;  // the files it adds below the folder
+  };
+  const std::vector<Trap> traps = {
+      {{"-o", "one.png", "art/A.ANS"}, 0, "1 written", {"one.png"}},
+      {{"-o", "dir.png", "art/A.ANS"}, 0, "1 written", {"dir.png/A.ANS.png"}},  // a folder
+      {{"-o", "one.png", "art/A.ANS", "art/B.ANS"},
+       2,
+       "zentil-export: -o one.png names the picture of a single file, but 2 paths are named",
+       {}},
+      {{"-o", "one.png", "art"}, 2, "but art is a folder", {}},
+      {{"-o", "one.png", "PACK.ZIP"}, 2, "but PACK.ZIP is a pack", {}},
+      {{"-o", "art", "art"}, 2, "zentil-export: -o art is the folder art being exported", {}},
+      {{"-r", "-o", "art/sub/..", "art"},
+       2,
+       "zentil-export: -o art/sub/.. is the folder art being exported",
+       {}},
+      {{"-r", "-o", "art", "art/sub"},
+       2,
+       "zentil-export: the picture of $/art/sub/sub/D.ANS would be written to art/sub/D.ANS.png, "
+       "inside art/sub, a folder being exported",
+       {}},
+      {{"-o", "art", "art/sub"}, 0, "1 written", {"art/C.ANS.png"}},
+      {{"-r", "-o", "art/pics", "art"},
+       0,
+       "4 written",
+       {"art/pics/A.ANS.png", "art/pics/B.ANS.png", "art/pics/sub/C.ANS.png",
+        "art/pics/sub/sub/D.ANS.png"}},
+      {{"-o", "art", "art/A.ANS", "art/A.ANS.png"},
+       2,
+       "zentil-export: the picture of $/art/A.ANS would replace art/A.ANS.png, a file being "
+       "exported",
+       {}},
+      {{"-o", "art/A.ANS", "art"}, 2, "zentil-export: -o art/A.ANS is a file, not a folder", {}},
+      {{"-o", "art/A.ANS.png", "art/A.ANS.png"},
+       2,
+       "zentil-export: -o art/A.ANS.png is the file being exported",
+       {}},
+      {{"--bogus"}, 2, "zentil-export: The following argument was not expected: --bogus", {}},
+      {{"-o", "out", "--bogus", "art"},
+       2,
+       "zentil-export: The following argument was not expected: --bogus",
+       {}},
+      {{"art"}, 2, "zentil-export: --output is required", {}},
+      {{"-o", "out"}, 2, "zentil-export: PATH or --files-from is required", {}},
+      // A walk takes the files that are art; the rest are counted as skipped.
+      {{"-o", "out", "art"},
+       0,
+       "zentil-export: Skipped $/art/README.md: not art",
+       {"out/A.ANS.png", "out/B.ANS.png"}},
+      {{"-o", "out", "art"},
+       0,
+       "2 written, 2 skipped (not art), 0 failed",
+       {"out/A.ANS.png", "out/B.ANS.png"}},
+      {{"--all", "-o", "out", "art"},
+       0,
+       "4 written, 0 skipped",
+       {"out/A.ANS.png", "out/A.ANS.png.png", "out/B.ANS.png", "out/README.md.png"}},
+      // A file named is exported whatever it is.
+      {{"-o", "out", "art/README.md"}, 0, "1 written", {"out/README.md.png"}},
+  };
+  for (const Trap& trap : traps) {
+    std::string line;
+    for (const std::string& argument : trap.arguments)
+      line.append(argument).append(1, ' ');
+    SCOPED_TRACE(line);
+    TempFolder folder;
+    folder.Write("art/A.ANS", Art("\x1b[31mA"));
+    folder.Write("art/B.ANS", Art("\x1b[32mB"));
+    folder.Write("art/README.md", Text("# Notes\n"));
+    folder.Write("art/A.ANS.png", Text("an older picture"));
+    folder.Write("art/sub/C.ANS", Art("C"));
+    folder.Write("art/sub/sub/D.ANS", Art("D"));
+    const std::string pack = testing::MakePack({{"IN.ANS", "in\x1a"}});
+    folder.Write("PACK.ZIP", std::vector<uint8_t>(pack.begin(), pack.end()));
+    folder.MakeFolder("dir.png");
+    const std::vector<std::string> before = FilesBelow(folder.path());
+
+    const Command c = RunProgramIn(folder.path(), trap.arguments);
+    EXPECT_EQ(c.exitCode, trap.exitCode) << c.output;
+    std::string says = trap.says;
+    if (const size_t at = says.find('$'); at != std::string::npos)
+      says.replace(at, 1, folder.path().string());
+    EXPECT_NE(c.output.find(says), std::string::npos) << c.output;
+    std::istringstream lines(c.output);
+    for (std::string message; std::getline(lines, message);)
+      EXPECT_EQ(message.rfind("zentil-export: ", 0), 0u) << message;
+
+    std::vector<std::string> after = FilesBelow(folder.path());
+    std::vector<std::string> made;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(made));
+    std::vector<std::string> expected = trap.made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(made, expected);
+    // The files exported are as they were.
+    EXPECT_EQ(Read(folder.path() / "art/A.ANS.png"), "an older picture");
+  }
 }
 
 TEST(ExportProgram, RefusesToWriteAPictureToATerminal) {

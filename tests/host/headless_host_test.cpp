@@ -106,6 +106,7 @@ TEST_F(HeadlessHostTest, CapturesTheScreenAtTheFrameTheScriptSays) {
             "a\x1Fm\x1F"
             "e\x1F"
             "5\x1F");
+  EXPECT_FALSE(host.ReportUnfinished());
   EXPECT_EQ(messages_.str(), "");
 }
 
@@ -183,7 +184,7 @@ TEST_F(HeadlessHostTest, TellsWhichCapturesTheRunEndedBefore) {
                     1000, console_, messages_);
   machine::Machine pc(config_, quiet_);
   host.OnRetrace(pc, 0);  // the program ended before this frame was scanned out
-  host.ReportUnfinished();
+  EXPECT_TRUE(host.ReportUnfinished());
   EXPECT_EQ(messages_.str(), "zentil-headless: the run ended before " + Path("now.png") +
                                  " was written\nzentil-headless: the run ended before " +
                                  Path("late.txt") + " was written (frame 50)\n");

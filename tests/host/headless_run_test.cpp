@@ -249,6 +249,9 @@ TEST(HeadlessCommand, AnswersEachKindOfCommandLine) {
        "zentil-headless: the program did not end within 20 frames"},
       {"--demo --dir " + dir + " --keys 'wait 2; shot /no/such/dir/a.png'", "", 1,
        "zentil-headless: cannot"},
+      // The program ends before the script reaches its capture: no capture, so not 0.
+      {"--demo --dir " + dir + " --keys 'wait 3; key Esc; wait 100; screen " + dir + "/never.txt'",
+       "", 1, "zentil-headless: the run ended before " + dir + "/never.txt was written (frame"},
       {"--xms 0 --dir " + dir, "", 4, ""},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
 
 #include "dos_fixture.h"
 #include "numbered_name.h"
@@ -92,16 +96,21 @@ TEST_F(DosDrives, StartsInTheStartDirectory) {
   struct Case {
     std::string start;
     const char* current;
+    StartPlace place;
   };
   const Case cases[] = {
-      {HostPath("ART"), "ART"},        {HostPath("ART/My Pieces"), "ART\\MYPIEC~1"},
-      {HostPath("ART/../ART"), "ART"}, {"/", ""},  // outside drive C:
-      {HostPath("MISSING"), ""},
+      {HostPath("ART"), "ART", StartPlace::kAsked},
+      {HostPath("ART/My Pieces"), "ART\\MYPIEC~1", StartPlace::kAsked},
+      {HostPath("ART/../ART"), "ART", StartPlace::kAsked},
+      {root_.string(), "", StartPlace::kAsked},
+      {"/", "", StartPlace::kElsewhere},  // outside drive C:
+      {HostPath("MISSING"), "", StartPlace::kElsewhere},
   };
   for (const Case& c : cases) {
     pc_.reset();
     config_.startDirectory = c.start;
     EXPECT_EQ(CurrentDirectory(), c.current) << c.start;
+    EXPECT_EQ(pc().dos().drives().startPlace(), c.place) << c.start;
   }
 }
 
@@ -130,10 +139,63 @@ TEST_F(DosDrives, DirectoriesTooDeepForDosAreRefused) {
   EXPECT_LE(3 + depth, 242u);
   EXPECT_GT(3 + depth + 9, 242u);
 
-  // Started down there, DOS starts at the deepest directory that fits.
+  // Started down there, DOS starts at the deepest directory that fits, and says so.
   pc_.reset();
   config_.startDirectory = HostPath(relative);
   EXPECT_EQ(CurrentDirectory().size(), depth);
+  EXPECT_EQ(pc().dos().drives().startPlace(), StartPlace::kTooDeep);
+}
+
+// A start far below what DOS can name costs no more than one that just fits: the folders are
+// named from the root until one does not fit, and none below it is read. Machines that share
+// their listings read a folder once between them.
+TEST_F(DosDrives, AStartReadsOnlyTheFoldersDosCanNameAndSharedListingsOnce) {
+  // 400 levels of 8 characters, of which 26 fit in a current directory.
+  std::filesystem::path deep = root_;
+  for (int i = 0; i < 400; ++i)
+    deep /= test::NumberedName("LEVEL", 100 + i);
+  std::filesystem::create_directories(deep);
+  // Listings are kept only for folders that settled well before they were read.
+  const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (std::filesystem::path p = deep; p != root_.parent_path(); p = p.parent_path())
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), hourAgo, 0), 0) << p;
+
+  auto listings = std::make_shared<DirectoryCache>();
+  config_.directories = listings;
+  config_.startDirectory = deep.string();
+  EXPECT_EQ(pc().dos().drives().startPlace(), StartPlace::kTooDeep);
+  const size_t fits = CurrentDirectory().size();
+  EXPECT_EQ(fits, 26u * 9 - 1);
+  // The root and the 26 folders that fit; the 27th does not, and nothing below it is read.
+  EXPECT_EQ(listings->Reads(), 27u);
+
+  pc_.reset();
+  config_.startDirectory = deep.parent_path().string();
+  EXPECT_EQ(CurrentDirectory().size(), fits);
+  EXPECT_EQ(listings->Reads(), 27u);  // the second machine read no listing again
+}
+
+// Every folder on the longest way DOS can name (single letters: 120 of them) stays kept between
+// machines, however many there are, so that none reads them again.
+TEST_F(DosDrives, EveryFolderOnTheLongestWayDosNamesStaysKept) {
+  std::filesystem::path deep = root_;
+  for (int i = 0; i < 130; ++i)
+    deep /= "D";
+  std::filesystem::create_directories(deep);
+  const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (std::filesystem::path p = deep; p != root_.parent_path(); p = p.parent_path())
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), hourAgo, 0), 0) << p;
+
+  auto listings = std::make_shared<DirectoryCache>();
+  config_.directories = listings;
+  config_.startDirectory = deep.string();
+  EXPECT_EQ(CurrentDirectory().size(), 120u * 2 - 1);
+  EXPECT_EQ(listings->Reads(), 121u);
+  for (int machine = 0; machine < 3; ++machine) {
+    pc_.reset();
+    EXPECT_EQ(CurrentDirectory().size(), 120u * 2 - 1);
+  }
+  EXPECT_EQ(listings->Reads(), 121u);
 }
 
 TEST_F(DosDrives, VanishedCurrentDirectoryFallsBackToWhatIsLeft) {

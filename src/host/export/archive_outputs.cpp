@@ -48,10 +48,10 @@ fs::path FolderOf(const fs::path& file) {
 ArchiveOutputs::ArchiveOutputs(const ExportOptions& options, const JobList& list)
     : options_(options), list_(list), outcomes_(list.jobs.size()) {}
 
-bool ArchiveOutputs::Check(std::string* line) const {
+bool ArchiveOutputs::Check(const fs::path& folder, std::string* line) const {
   std::string reason;
-  if (options_.output != "-" && !CanWriteIn(options_.output, &reason)) {
-    *line = "zentil-export: cannot write to " + options_.output + ": " + reason;
+  if (!folder.empty() && !CanWriteIn(folder, &reason)) {
+    *line = "zentil-export: cannot write to " + folder.string() + ": " + reason;
     return false;
   }
   if (!options_.manifest.empty() && options_.manifest != "-" &&

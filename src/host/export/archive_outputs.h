@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,10 @@ class ArchiveOutputs {
   // `list` (the files after --shard) outlives this.
   ArchiveOutputs(const ExportOptions& options, const JobList& list);
 
-  // Before any file is exported: whether the output folder and the manifest's folder can be
-  // written. False, with the one line to show, when one cannot; nothing is left in either.
-  bool Check(std::string* line) const;
+  // Before any file is exported: whether `folder` (where the pictures go; empty for standard
+  // output) and the manifest's folder can be written. False, with the one line to show, when one
+  // cannot; nothing is left in either.
+  bool Check(const std::filesystem::path& folder, std::string* line) const;
 
   // The outcome of job `index`. The manifest on standard output gets its lines as soon as those
   // before them are known.

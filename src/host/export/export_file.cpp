@@ -17,6 +17,8 @@
 #include "host/export/report.h"
 #include "host/export/scaled_rows.h"
 #include "host/export/thumbnail.h"
+#include "machine/dos/directory.h"
+#include "machine/dos/dos.h"
 #include "machine/machine.h"
 #include "machine/vga/vga.h"
 #include "platform/dos_files.h"
@@ -48,12 +50,21 @@ ExportOutcome Failed(std::string reason) {
 // A machine that nobody watches: no frames, no sound, no console.
 class QuietHost final : public machine::Host {};
 
+// The listings of host folders, shared by the machines this process runs one after another: the
+// folders above the files (and a large folder above many small ones) are read and given their
+// aliases once, not again for every file.
+const std::shared_ptr<machine::DirectoryCache>& SharedListings() {
+  static const auto listings = std::make_shared<machine::DirectoryCache>();
+  return listings;
+}
+
 // The machine of one file, attached to the platform units while it lives.
 class FileMachine {
  public:
   FileMachine(const std::filesystem::path& directory, uint32_t xmsKb,
               std::shared_ptr<machine::PackStore> packs) {
     machine::MachineConfig config;
+    config.directories = SharedListings();
     config.startDirectory = directory.string();
     // Assigned as a string, not a literal: GCC 12 at -O3 reports a false overlap (-Wrestrict) in
     // the copy inlined from assigning a literal.
@@ -90,13 +101,14 @@ void RemovePendingAndRaise(int signalNumber) {
 }
 
 // A temporary file beside the picture's place, renamed onto it when the picture is complete and
-// removed otherwise, so that a picture is either whole or not there.
+// removed otherwise, so that a picture is either whole or not there. Its name is short and its
+// own, whatever the picture's: a picture whose name takes nearly the 255 bytes a folder allows
+// still has room for it. It is hidden, made anew (never an existing file), and never ends in
+// ".png", so it is never another file's picture.
 class TemporaryPicture {
  public:
   explicit TemporaryPicture(const std::filesystem::path& path) : path_(path) {
-    std::string pattern = (path.parent_path() /
-                           std::string(1, '.').append(path.filename().string()).append(".XXXXXX"))
-                              .string();
+    std::string pattern = (path.parent_path() / ".zentil-export.XXXXXX").string();
     // The ending signals wait while the file is made and named for their handler, so that none
     // can come between the two and leave the file behind.
     sigset_t ending;
@@ -224,6 +236,20 @@ int32_t FirstScreenRows(const Canvas& canvas, uint16_t textMode) {
   return ArtTextGeometry(TextGeometryFor(textMode)).screenRows;
 }
 
+// Whether the file `dosName` (NUL-terminated as `nameZ`) in the current directory is art: one of
+// the art extensions, a SAUCE record as the program reads it, or the signature of a format the
+// viewer knows by its header whatever the extension (XBin).
+bool IsArtFile(const std::string& dosName, const char* nameZ) {
+  const size_t dot = dosName.rfind('.');
+  const std::string_view extension =
+      dot == std::string::npos ? std::string_view() : std::string_view(dosName).substr(dot + 1);
+  for (const std::string_view art : kArtExtensions) {
+    if (extension == art)
+      return true;
+  }
+  return ProbeArtFormat(nameZ) != ArtFormat::kNone || ReadSauceRecord(nameZ).has_value();
+}
+
 ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& target,
                               const ExportSettings& settings) {
   const std::filesystem::path& source = art.shown;
@@ -236,12 +262,26 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
     return {Kind::kSkipped, "a picture"};
 
   FileMachine machine(art.hostDirectory, settings.xmsKb, art.packs);
+  // DOS starts in the file's folder or, where it cannot, in an ancestor, where a file of the same
+  // name would be another file.
+  switch (machine.pc().dos().drives().startPlace()) {
+    case machine::StartPlace::kAsked:
+      break;
+    case machine::StartPlace::kTooDeep:
+      return Failed("Cannot open " + source.string() + ": its folder lies too deep for DOS");
+    case machine::StartPlace::kElsewhere:
+      return Failed("Cannot open " + source.string() + ": DOS cannot reach its folder");
+  }
   if (!art.dosDirectory.empty()) {
     // Into the pack's folder, as the browser goes there.
     ChangeDirectory(ShortString(art.dosDirectory));
     if (dosError != 0)
       return Failed(OpenFailureLine(source.string(), dosError));
   }
+  std::array<char, 16> nameZ{};
+  ToZ(nameZ.data(), name);
+  if (art.onlyArt && !IsArtFile(art.dosName, nameZ.data()))
+    return {Kind::kSkipped, "not art (no SAUCE record, and not an art extension)"};
   Settings = SettingsRecord{};
   ResetSettingsForStart();
   Settings.textMode = settings.textMode;
@@ -263,8 +303,6 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
   XmsInit();
 
   const uint8_t isBinary = action == DispatchAction::kViewBinary ? 1 : 0;
-  std::array<char, 16> nameZ{};
-  ToZ(nameZ.data(), name);
   const std::string shownName = source.string();
   const ArtFormat format = ProbeArtFormat(nameZ.data());
   const ViewOpening opening = OpenView(nameZ.data(), isBinary, format, AnimationChoice::kInterpret);
@@ -319,7 +357,8 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
     return written;
   }
   std::error_code folderError;
-  std::filesystem::create_directories(target.path.parent_path(), folderError);
+  if (!target.path.parent_path().empty())
+    std::filesystem::create_directories(target.path.parent_path(), folderError);
   if (folderError)
     return Failed("Cannot write " + target.path.string() + ": " + folderError.message());
   {

@@ -74,7 +74,15 @@ struct ExportSource {
   // The packs it is reached through, shared with the walk and the files before it, so that a
   // pack's listing is read once for all its members; null gives the file's machine its own.
   std::shared_ptr<machine::PackStore> packs;
+  // Exported only when it is art: it has a SAUCE record, one of the art extensions
+  // (kArtExtensions), or the XBin signature. Otherwise it is skipped as not art.
+  bool onlyArt = false;
 };
+
+// The extensions (of the DOS name) of the files a walk exports without a SAUCE record: the
+// formats the viewer reads and the scene's text files.
+inline constexpr std::string_view kArtExtensions[] = {
+    "ANS", "ASC", "BIN", "ICE", "XB", "ADF", "IDF", "TND", "PCB", "AVT", "DIZ", "NFO", "TXT"};
 
 ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
                          const ExportSettings& settings);

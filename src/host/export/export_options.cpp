@@ -101,12 +101,16 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
       "Writes one PNG picture for each art file, the whole piece as the viewer's text display "
       "shows it.",
       "zentil-export"};
-  app.add_option("PATH", o.paths, "art files, and folders whose files are exported");
+  app.add_option("PATH", o.paths,
+                 "art files (exported whatever they are), and folders whose art is exported");
   app.add_option("-o,--output", o.output,
-                 "the folder the pictures go to (made if missing), or - for standard output "
-                 "(one file only)")
+                 "the folder the pictures go to (made if missing); NAME.png for the picture of "
+                 "a single file; - for standard output (one file only)")
       ->required();
   app.add_flag("-r,--recursive", o.recursive, "walk the subfolders of folders as well");
+  app.add_flag("--all", o.all,
+               "export every file of a walk, not only those with a SAUCE record or an art "
+               "extension");
   AddNamedOption(app, "--kind", o.settings.displayKind,
                  "the display kind whose canvas is drawn: text cells, the MCGA kind's pixel a "
                  "cell or the VGA kind's 2 x 4 blocks",
@@ -194,8 +198,14 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
     out << version.what() << "\n";
     return parsed;
   } catch (const CLI::ParseError& e) {
-    err << "zentil-export: " << e.what() << "\n"
-        << "Run with --help for more information.\n";
+    // What is missing is checked before what is not known; an option that is not known is the
+    // mistake to name (`--bogus` would otherwise be told that PATH is required).
+    const std::vector<std::string> unknown = app.remaining();
+    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && !unknown.empty())
+      err << "zentil-export: " << CLI::ExtrasError(unknown).what() << "\n";
+    else
+      err << "zentil-export: " << e.what() << "\n";
+    err << "zentil-export: run with --help for more information\n";
     parsed.exitCode = kExitUsage;
     return parsed;
   }
@@ -206,7 +216,7 @@ ParsedExportArgs ParseExportArgs(std::span<const std::string_view> args, std::os
   const std::string wrong = WrongCombination(o);
   if (!wrong.empty()) {
     err << "zentil-export: " << wrong << "\n"
-        << "Run with --help for more information.\n";
+        << "zentil-export: run with --help for more information\n";
     parsed.exitCode = kExitUsage;
     return parsed;
   }

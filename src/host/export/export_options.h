@@ -15,8 +15,11 @@ namespace zentil::host {
 
 struct ExportOptions {
   std::vector<std::string> paths;
-  std::string output;  // the output folder, or "-" for standard output
+  // The output folder; a name ending in ".png" (unless it is a folder) for the one picture of a
+  // single file; "-" for standard output.
+  std::string output;
   bool recursive = false;
+  bool all = false;  // every file of a walk, not only those that are art
   ExportSettings settings;
   unsigned jobs = 0;  // 0: one for each core
   bool quiet = false;

@@ -90,6 +90,17 @@ PaletteWriter::PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, in
     std::snprintf(s->message, sizeof s->message, "out of memory");
     return;
   }
+  // A PNG picture holds up to 2^31 - 1 pixels each way; libpng's own limits (a million each way
+  // by default) would refuse a tall scroller or a 65,535-row XBin, so they are the format's.
+  if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) {
+    s->failed = true;
+    std::snprintf(s->message, sizeof s->message,
+                  "a picture of %u x %u pixels cannot be a PNG picture, which holds 1 to %u "
+                  "pixels each way",
+                  width, height, static_cast<unsigned>(PNG_UINT_31_MAX));
+    return;
+  }
+  png_set_user_limits(s->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_color colours[256];
   const size_t count = palette.size() < 256 ? palette.size() : 256;
   for (size_t i = 0; i < count; ++i)

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -26,6 +28,7 @@
 #include "host/export/report.h"
 #include "host/export/up_to_date.h"
 #include "host/export/walk.h"
+#include "machine/dos/packs/packs.h"
 
 namespace zentil::host {
 
@@ -34,7 +37,7 @@ namespace {
 using Kind = ExportOutcome::Kind;
 
 ExportSource SourceOf(const ExportJob& job, const std::shared_ptr<machine::PackStore>& packs) {
-  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs};
+  return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs, job.onlyArt};
 }
 
 ExportTarget TargetOf(const ExportJob& job) {
@@ -48,6 +51,9 @@ using OnDone = std::function<void(size_t index, const ExportOutcome& outcome)>;
 // while every thread holds a segment and a deflate state: the 750 KB scroller takes 15 MB at
 // eight and 20 MB at fifteen.
 constexpr unsigned kMaxCompressionThreads = 8;
+
+// Every line the command writes about itself or a file begins with its name.
+const std::string kPrefix = "zentil-export: ";
 
 // What the user sees while files are done: a bar redrawn in place on a terminal, a line a file
 // otherwise; failures and skips always get their own line.
@@ -74,13 +80,14 @@ class Progress {
         return;
     }
     if (outcome.kind == Kind::kFailed)
-      Line(outcome.reason);
+      Line(kPrefix + outcome.reason);
     else if (outcome.kind == Kind::kSkipped && !quiet_)
-      Line("Skipped " + job.source.string() + ": " + outcome.reason);
+      Line(kPrefix + "Skipped " + job.source.string() + ": " + outcome.reason);
     else if (!quiet_ && !terminal_)
       // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) in the copy
       // inlined from `"[" + std::to_string(n)`.
-      Line(std::string(1, '[')
+      Line(std::string(kPrefix)
+               .append(1, '[')
                .append(std::to_string(done_))
                .append(1, '/')
                .append(std::to_string(total_))
@@ -150,7 +157,7 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>&
   void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   const auto inThisProcess = [&] {
-    progress.Line("zentil-export: cannot start worker processes; exporting in one");
+    progress.Line(kPrefix + "cannot start worker processes; exporting in one");
     for (const size_t i : order)
       done(i, ExportFile(SourceOf(jobs[i], packs), TargetOf(jobs[i]), settings));
   };
@@ -301,16 +308,70 @@ void KeepShard(JobList& list, const Shard& shard) {
                 [&](const WalkFailure& failure) { return !InShard(failure.relative, shard); });
 }
 
+// Why -o NAME.png, the picture of a single file, does not fit the paths named; empty when it
+// does.
+std::string WhyNotOnePicture(const ExportOptions& options) {
+  if (options.paths.size() != 1)
+    return std::to_string(options.paths.size()) + " paths are named";
+  const std::string& path = options.paths.front();
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored))
+    return path + " is a folder";
+  if (machine::IsPackName(std::filesystem::path(path).filename().string()))
+    return path + " is a pack, a folder of files";
+  return {};
+}
+
+bool NamesAPicture(const std::string& output) {
+  if (output.size() <= 4)
+    return false;
+  std::string end = output.substr(output.size() - 4);
+  for (char& c : end)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code ignored;
+  // An existing folder of that name stays the folder the pictures go to.
+  return end == ".png" && !std::filesystem::is_directory(output, ignored);
+}
+
 }  // namespace
 
 int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
               ExportCounts* counts) {
   const auto start = std::chrono::steady_clock::now();
   const bool toStandardOutput = options.output == "-";
-  const std::filesystem::path outputDir =
-      toStandardOutput ? std::filesystem::path() : std::filesystem::path(options.output);
+  const bool toOnePicture = !toStandardOutput && NamesAPicture(options.output);
   WalkOptions walk;
-  walk.thumbnails = options.settings.thumbnailWidth != 0 && !toStandardOutput;
+  walk.recursive = options.recursive;
+  walk.all = options.all;
+  if (toOnePicture) {
+    if (const std::string why = WhyNotOnePicture(options); !why.empty()) {
+      err << kPrefix << "-o " << options.output << " names the picture of a single file, but "
+          << why << "; give -o a folder for their pictures\n";
+      return kExitUsage;
+    }
+    if (!options.filesFrom.empty() || options.settings.thumbnailWidth != 0 || options.gallery) {
+      err << kPrefix << "-o " << options.output << " names the picture of a single file; "
+          << "--files-from, --thumbnails and --gallery need a folder for the pictures\n";
+      return kExitUsage;
+    }
+    std::error_code ignored;
+    if (std::filesystem::equivalent(options.output, options.paths.front(), ignored)) {
+      err << kPrefix << "-o " << options.output << " is the file being exported; its picture "
+          << "would replace it\n";
+      return kExitUsage;
+    }
+  } else if (!toStandardOutput) {
+    std::error_code ignored;
+    if (std::filesystem::exists(options.output, ignored) &&
+        !std::filesystem::is_directory(options.output, ignored)) {
+      err << kPrefix << "-o " << options.output
+          << " is a file, not a folder for the pictures (a picture of a single file is "
+             "named NAME.png)\n";
+      return kExitUsage;
+    }
+    walk.outputDir = options.output;
+    walk.thumbnails = options.settings.thumbnailWidth != 0;
+  }
   if (!options.filesFrom.empty()) {
     std::string line;
     if (!ReadListedPaths(options, &walk.listed, &line)) {
@@ -320,24 +381,36 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
   }
   const std::shared_ptr<machine::PackStore> packs =
       options.packs ? options.packs : std::make_shared<machine::PackStore>();
-  JobList list = CollectJobs(options.paths, options.recursive, outputDir, *packs, walk);
+  JobList list = CollectJobs(options.paths, walk, *packs);
+  if (!list.refusal.empty()) {
+    err << kPrefix << list.refusal << "\n";
+    return kExitUsage;
+  }
   if (options.shard.count > 1)
     KeepShard(list, options.shard);
   if (toStandardOutput && list.jobs.size() + list.failures.size() != 1) {
-    err << "zentil-export: -o - writes a single picture, but " << list.jobs.size()
+    err << kPrefix << "-o - writes a single picture, but " << list.jobs.size()
         << " files were found\n";
     return kExitUsage;
   }
+  if (toOnePicture) {
+    for (ExportJob& job : list.jobs)
+      job.output = options.output;
+  }
   ArchiveOutputs outputs(options, list);
   std::string unwritable;
-  if (!outputs.Check(&unwritable)) {
+  const std::filesystem::path folder = toStandardOutput ? std::filesystem::path()
+                                       : toOnePicture
+                                           ? std::filesystem::path(options.output).parent_path()
+                                           : std::filesystem::path(options.output);
+  if (!outputs.Check(folder, &unwritable)) {
     err << unwritable << "\n";
     return kExitSomeFailed;
   }
 
   Progress progress(err, terminal, options.quiet, list.jobs.size());
   for (const WalkFailure& failure : list.failures)
-    progress.Line(failure.line);
+    progress.Line(kPrefix + failure.line);
   const OnDone done = [&](size_t index, const ExportOutcome& outcome) {
     progress.Done(list.jobs[index], outcome);
     outputs.Done(index, outcome);

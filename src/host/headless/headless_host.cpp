@@ -106,9 +106,11 @@ void HeadlessHost::CaptureFailed(const std::string& what) {
   Stop(kExitCaptureFailed);
 }
 
-void HeadlessHost::ReportUnfinished() const {
+bool HeadlessHost::ReportUnfinished() const {
+  bool unfinished = false;
   for (const std::string& path : pendingShots_) {
     messages_ << "zentil-headless: the run ended before " << path << " was written\n";
+    unfinished = true;
   }
   for (size_t i = nextAction_; i < actions_.size(); ++i) {
     const ScriptAction& a = actions_[i];
@@ -116,8 +118,10 @@ void HeadlessHost::ReportUnfinished() const {
         a.kind == ScriptAction::Kind::kVram) {
       messages_ << "zentil-headless: the run ended before " << a.path << " was written (frame "
                 << a.frame << ")\n";
+      unfinished = true;
     }
   }
+  return unfinished;
 }
 
 }  // namespace zentil::host

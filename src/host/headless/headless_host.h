@@ -32,8 +32,9 @@ class HeadlessHost final : public machine::Host {
   // Retraces seen so far.
   uint64_t Frames() const { return frames_; }
 
-  // Tells about every capture the run ended before; call after the run.
-  void ReportUnfinished() const;
+  // Tells about every capture the run ended before; call after the run. True when there was any:
+  // a run that ends 0 then ends kExitCaptureFailed instead.
+  bool ReportUnfinished() const;
 
  private:
   void Apply(machine::Machine& machine, const ScriptAction& action);

@@ -84,7 +84,10 @@ int main(int argc, char** argv) {
         zentil::host::MakeMachineConfig(parsed.options.run), host,
         parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
         parsed.options.run.startEntry, parsed.options.run.startSearch, parsed.options.run.reading);
-    host.ReportUnfinished();
+    // A capture the script asks for and the run never reached is a capture not written; an end
+    // of the run's own (the frame limit, no extended memory) says more and is kept.
+    if (host.ReportUnfinished() && exitCode == 0)
+      return zentil::host::kExitCaptureFailed;
     return exitCode;
   } catch (const std::exception& e) {
     std::cerr << "zentil-headless: " << e.what() << "\n";

@@ -110,10 +110,12 @@ std::shared_ptr<const DirectoryNames> DirectoryCache::Names(const std::string& h
       slot.lastUse = useCount_;
       return slot.names;
     }
+    names_ -= slot.names->hostNames.size();
     slots_.erase(it);
   }
 
   std::vector<std::string> hostNames;
+  ++reads_;
   if (!ReadNames(hostPath, hostNames))
     return nullptr;
   std::shared_ptr<const DirectoryNames> names = MakeDirectoryNames(std::move(hostNames));
@@ -123,14 +125,17 @@ std::shared_ptr<const DirectoryNames> DirectoryCache::Names(const std::string& h
   // when someone sets that time back afterwards (as archivers do), which the identity test above
   // catches.
   const bool settled = now - st.st_mtim.tv_sec >= kSettledSeconds;
-  if (settled) {
-    if (slots_.size() >= kCapacity) {
+  if (settled && names->hostNames.size() <= kMaxNames) {
+    while (!slots_.empty() &&
+           (slots_.size() >= kCapacity || names_ + names->hostNames.size() > kMaxNames)) {
       auto oldest = std::min_element(
           slots_.begin(), slots_.end(),
           [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+      names_ -= oldest->second.names->hostNames.size();
       slots_.erase(oldest);
     }
     slots_[hostPath] = Slot{names, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, useCount_};
+    names_ += names->hostNames.size();
   }
   return names;
 }

@@ -43,10 +43,17 @@ std::shared_ptr<const DirectoryNames> MakeDirectoryNames(std::vector<std::string
 // clock tick as the read would otherwise be missing until the next change.
 class DirectoryCache {
  public:
-  static constexpr size_t kCapacity = 64;
+  // More folders than lie on the longest way DOS can name (some 120 below the root), so that the
+  // whole way to a file stays kept; and no more names in all than a few megabytes hold, however
+  // large the folders.
+  static constexpr size_t kCapacity = 160;
+  static constexpr size_t kMaxNames = 200000;
 
   // The names of `hostPath`, or null when it cannot be read as a directory.
   std::shared_ptr<const DirectoryNames> Names(const std::string& hostPath);
+
+  // How many listings have been read from the host, for what tests and benchmarks measure.
+  uint64_t Reads() const { return reads_; }
 
  private:
   struct Slot {
@@ -58,7 +65,9 @@ class DirectoryCache {
     uint64_t lastUse = 0;
   };
   std::unordered_map<std::string, Slot> slots_;
+  size_t names_ = 0;  // in the kept listings
   uint64_t useCount_ = 0;
+  uint64_t reads_ = 0;
 };
 
 // kPack: a pack (a host file or a member with an archive extension), which DOS shows as a folder.

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "machine/dos/mounts.h"
 #include "machine/dos/names.h"
@@ -18,7 +21,21 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+// The path with its links resolved. The kernel names the folder an open descriptor holds in one
+// step, where realpath resolves every prefix of a deep path again.
 std::string Canonical(const std::string& path) {
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    std::array<char, PATH_MAX> buffer{};
+    // Appended, past GCC 12's false -Wrestrict for a literal put in front of a temporary string.
+    const std::string link = std::string("/proc/self/fd/").append(std::to_string(fd));
+    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    close(fd);
+    // Anything else than a whole path from the root (no /proc, a path outside this process's
+    // root) is left to realpath.
+    if (n > 0 && static_cast<size_t>(n) < buffer.size() && buffer[0] == '/')
+      return std::string(buffer.data(), static_cast<size_t>(n));
+  }
   char* resolved = realpath(path.c_str(), nullptr);
   if (resolved == nullptr)
     return path;
@@ -99,7 +116,9 @@ DosError ParseDosPath(std::string_view text, DosPath& path) {
 }
 
 DriveMap::DriveMap(const MachineConfig& config)
-    : packs_(config.packs ? config.packs : std::make_shared<PackStore>()) {
+    : cache_(config.directories != nullptr ? config.directories
+                                           : std::make_shared<DirectoryCache>()),
+      packs_(config.packs != nullptr ? config.packs : std::make_shared<PackStore>()) {
   auto place = [&](int index, DriveKind kind, const std::string& hostPath) {
     drives_[index] = Drive{kind, Canonical(hostPath), {}};
   };
@@ -134,13 +153,30 @@ DriveMap::DriveMap(const MachineConfig& config)
         location.parts.emplace_back(rest.substr(0, end));
       rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     }
-    // A start directory too deep for DOS starts at its deepest ancestor that fits.
-    while (!location.parts.empty()) {
-      const std::optional<std::string> text = DosText(location);
-      if (text && 3 + text->size() <= kMaxCurrentDirectory)
+    // A start directory too deep for DOS starts at its deepest ancestor that fits. The DOS form
+    // grows with every part, so the parts are named from the root until one does not fit: the
+    // folders below it are never read, however deep the start lies.
+    std::string host = c.root;
+    size_t length = 3;  // "C:\"
+    size_t reached = 0;
+    startPlace_ = StartPlace::kAsked;
+    for (const std::string& part : location.parts) {
+      const std::optional<std::string> dosName = DosNameIn(host, part);
+      if (!dosName) {
+        startPlace_ = StartPlace::kElsewhere;
         break;
-      location.parts.pop_back();
+      }
+      length += (reached > 0 ? 1 : 0) + dosName->size();
+      if (length > kMaxCurrentDirectory) {
+        startPlace_ = StartPlace::kTooDeep;
+        break;
+      }
+      if (host.back() != '/')
+        host += '/';
+      host += part;
+      ++reached;
     }
+    location.parts.resize(reached);
     c.currentDirectory = location.parts;
   }
 }
@@ -270,7 +306,7 @@ std::string DriveMap::HostPath(const DirectoryLocation& location) const {
 std::optional<std::string> DriveMap::Lookup(const DirectoryLocation& directory,
                                             const std::string& dosName) {
   const std::string hostDirectory = HostPath(directory);
-  if (auto names = cache_.Names(hostDirectory)) {
+  if (auto names = cache_->Names(hostDirectory)) {
     if (const std::string* host = names->FindHost(dosName))
       return *host;
     return std::nullopt;
@@ -476,28 +512,40 @@ std::string DriveMap::CurrentDirectoryText(int drive) {
   }
 }
 
+std::optional<std::string> DriveMap::DosNameIn(const std::string& hostDirectory,
+                                               const std::string& hostName) {
+  if (auto names = cache_->Names(hostDirectory)) {
+    const std::string* found = names->FindDos(hostName);
+    if (found == nullptr)
+      return std::nullopt;
+    return *found;
+  }
+  // A directory that may be passed through but not read has no listing to take aliases from.
+  if (FitsEightDotThree(hostName))
+    return UpperAscii(hostName);
+  return std::nullopt;
+}
+
 std::optional<std::string> DriveMap::DosText(const DirectoryLocation& location) {
   std::string text;
-  DirectoryLocation parent{location.drive, {}};
+  // The host path of each part's directory, grown a part at a time.
+  std::string parent = drives_[location.drive]->root;
   for (size_t i = 0; i < location.parts.size(); ++i) {
     const std::string& part = location.parts[i];
     std::string dosName;
     if (location.InPack() && static_cast<int>(i) > location.packPart) {
       dosName = part;  // inside a pack the parts are DOS names already
-    } else if (auto names = cache_.Names(HostPath(parent))) {
-      const std::string* found = names->FindDos(part);
-      if (found == nullptr)
-        return std::nullopt;
-      dosName = *found;
-    } else if (FitsEightDotThree(part)) {
-      dosName = UpperAscii(part);
+    } else if (std::optional<std::string> found = DosNameIn(parent, part)) {
+      dosName = std::move(*found);
     } else {
       return std::nullopt;
     }
     if (!text.empty())
       text += '\\';
     text += dosName;
-    parent.parts.push_back(part);
+    if (parent.empty() || parent.back() != '/')
+      parent += '/';
+    parent += part;
   }
   return text;
 }

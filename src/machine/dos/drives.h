@@ -91,9 +91,20 @@ EntryInfo MemberInfo(const PackMember& member);
 // Splits `text` at "\" and "/". Paths longer than kMaxDosPath give kPathNotFound.
 DosError ParseDosPath(std::string_view text, DosPath& path);
 
+// Where DOS started against the start directory it was given.
+enum class StartPlace {
+  kAsked,     // in the start directory itself
+  kTooDeep,   // in its deepest ancestor that fits: its DOS form is longer than a current
+              // directory can be
+  kElsewhere  // at the root or an ancestor: it is not a directory on C:, or a part of it has no
+              // DOS name
+};
+
 class DriveMap {
  public:
   explicit DriveMap(const MachineConfig& config);
+
+  StartPlace startPlace() const { return startPlace_; }
 
   int currentDrive() const { return currentDrive_; }
   bool Exists(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].has_value(); }
@@ -140,10 +151,13 @@ class DriveMap {
   // The DOS form of a directory, or nothing when a part has no DOS name any more.
   std::optional<std::string> DosText(const DirectoryLocation& location);
 
-  DirectoryCache& cache() { return cache_; }
+  DirectoryCache& cache() { return *cache_; }
   PackStore& packs() { return *packs_; }
 
  private:
+  // The DOS name of the entry `hostName` of the host directory `hostDirectory`, or nothing.
+  std::optional<std::string> DosNameIn(const std::string& hostDirectory,
+                                       const std::string& hostName);
   // Looks `dosName` up in a directory: its host name, or nothing.
   std::optional<std::string> Lookup(const DirectoryLocation& directory, const std::string& dosName);
   // What DOS shows of the entry `hostName` of a directory.
@@ -157,7 +171,8 @@ class DriveMap {
 
   std::array<std::optional<Drive>, 26> drives_;
   int currentDrive_ = 2;
-  DirectoryCache cache_;
+  std::shared_ptr<DirectoryCache> cache_;
+  StartPlace startPlace_ = StartPlace::kElsewhere;
   std::shared_ptr<PackStore> packs_;
   std::array<std::vector<std::string>, 26> pinned_;
 };
