@@ -596,6 +596,21 @@ TEST(ExportProgram, ReadsAListOnStandardInputAndWritesTheManifestToStandardOutpu
   EXPECT_EQ(shard.exitCode, 2);
   EXPECT_EQ(shard.errors.substr(0, shard.errors.find('\n')),
             "zentil-export: --shard: needs K/N with 1 <= K <= N <= 1048576, not '4/3'");
+  // A single picture named by -o has no folder for thumbnails or pages; --update compares it.
+  const Command one = RunProgram(folder, "--thumbnails 80 -o one.png art/A.ANS");
+  EXPECT_EQ(one.exitCode, 2);
+  EXPECT_NE(one.errors.find("--files-from, --thumbnails and --gallery need a folder"),
+            std::string::npos)
+      << one.errors;
+  EXPECT_FALSE(fs::exists(folder.path() / "one.png"));
+  fs::last_write_time(folder.path() / "art/A.ANS",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_EQ(RunProgram(folder, "--manifest - -o one.png art/A.ANS").exitCode, 0);
+  const Command again = RunProgram(folder, "--update --manifest - -o one.png art/A.ANS");
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_NE(again.errors.find("0 written, 1 up to date"), std::string::npos) << again.errors;
+  EXPECT_EQ(json::parse(again.output).at("picture"), "one.png");
+
   const Command missing = RunProgram(folder, "--files-from nothing -o out");
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.errors.find("cannot read the list of paths nothing"), std::string::npos);
