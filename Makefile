@@ -97,13 +97,16 @@ test-asan: build-asan
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target runs a fixed number of inputs from an empty corpus, with a fixed seed.
+# Memory is held to libFuzzer's default of 2 GB resident; one allocation may ask for more, since
+# libarchive's 7z reader callocs what a damaged header claims (3.7 GB for a 4-byte input) and
+# fails cleanly without touching it.
 fuzz: deps-test
 	@$(call configure,$(FUZZ_BUILD),-DZENTIL_FUZZ=ON,CC=clang CXX=clang++)
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	@set -e; for fuzzer in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
 	  corpus=$$(mktemp -d); \
 	  echo "$$fuzzer: $(FUZZ_RUNS) inputs"; \
-	  "$$fuzzer" -runs=$(FUZZ_RUNS) -seed=1 "$$corpus" || { rm -rf "$$corpus"; exit 1; }; \
+	  "$$fuzzer" -runs=$(FUZZ_RUNS) -seed=1 -rss_limit_mb=2048 -malloc_limit_mb=8192 "$$corpus" || { rm -rf "$$corpus"; exit 1; }; \
 	  rm -rf "$$corpus"; \
 	done
 
