@@ -103,9 +103,8 @@ std::vector<testing::PackEntry> CorpusMembers(int count) {
 bool RunArj(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(folder.c_str()) != 0)
+    if (chdir(folder.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr)
       _exit(127);
-    std::freopen("/dev/null", "w", stdout);
     std::vector<char*> argv;
     for (const std::string& a : arguments)
       argv.push_back(const_cast<char*>(a.c_str()));

@@ -73,6 +73,31 @@ BENCHMARK(BM_ExportScroller)
     ->Args({6, 0, 4, 0, 1})  // Paeth
     ->Unit(benchmark::kMillisecond);
 
+// A piece of a screen and a half (the corpus's typical size) made into its picture, and with its
+// thumbnail beside it (Arg: the thumbnail's width, 0 for none): what a thumbnail adds to a file.
+void BM_ExportWithThumbnail(benchmark::State& state) {
+  const fs::path piece = "/work/shared/corpus/ANSILOVE/K1-ALOVE.ANS";
+  if (!fs::exists(piece)) {
+    state.SkipWithError("the shared corpus is not here");
+    return;
+  }
+  host::ExportSettings settings;
+  settings.thumbnailWidth = static_cast<uint32_t>(state.range(0));
+  const fs::path out = fs::temp_directory_path() / "zentil-export-bench-piece.png";
+  const fs::path thumbnail = fs::temp_directory_path() / "zentil-export-bench-thumbnail.png";
+  for (auto _ : state) {
+    const host::ExportOutcome o =
+        host::ExportFile(piece, "K1-ALOVE.ANS", {out, nullptr, thumbnail}, settings);
+    if (o.kind != host::ExportOutcome::Kind::kWritten) {
+      state.SkipWithError(o.reason.c_str());
+      return;
+    }
+  }
+  fs::remove(out);
+  fs::remove(thumbnail);
+}
+BENCHMARK(BM_ExportWithThumbnail)->Arg(0)->Arg(160)->Arg(640)->Unit(benchmark::kMillisecond);
+
 // A tree of one-line pieces, made once, its folders dated an hour back as a collection's are (a
 // listing is kept only for a folder that settled before it was read). Shapes: 0, 1,000 pieces in
 // one folder; 1, a chain of 1,000 nested folders with a piece in each (DOS reaches the first

@@ -7,8 +7,9 @@
 namespace zentil {
 
 void ProgramMain() {
-  // Loading the program gives every setting its initial value, on every run.
-  Settings = SettingsRecord{};
+  // Loading the program gives every setting its initial value, on every run; the command line
+  // may have chosen others.
+  Settings = StartSettings;
   const KeyboardHooksGuard hooks;
   StartUp();
   RunBrowser();

@@ -5,6 +5,7 @@
 namespace zentil {
 
 SettingsRecord Settings;
+SettingsRecord StartSettings;
 
 namespace {
 
@@ -69,7 +70,7 @@ void WrapSetupValues(SettingsRecord& s) {
 }
 
 void ResetSettingsForStart(SettingsRecord& s) {
-  s.iceColour = 0;
+  s.iceColour = StartSettings.iceColour;
 }
 
 SettingsKeyResult ApplySettingsKey(SettingsRecord& s, uint8_t code) {

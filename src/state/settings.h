@@ -3,7 +3,8 @@
 // Every option is a small enumeration in one byte. Options change only by stepping up or down or
 // by toggling, and every writer brings them back into range with `WrapSettings`, so a field never
 // holds a value outside its range for longer than one key stroke. Nothing here is saved; the
-// record starts from its defaults each time the program starts.
+// record starts from its defaults, or from the settings the command line chose, each time the
+// program starts.
 #pragma once
 
 #include <array>
@@ -51,6 +52,10 @@ struct SettingsRecord {
 // The one instance, read and written directly by every part of the program.
 extern SettingsRecord Settings;
 
+// The record the program starts with: the initial values, or the settings the command line
+// chose. Set before the program starts; the program copies it into `Settings` when it starts.
+extern SettingsRecord StartSettings;
+
 // Brings every option field back into range, in the order the browser loop applies the rules.
 void WrapSettings(SettingsRecord& settings);
 inline void WrapSettings() {
@@ -65,7 +70,8 @@ inline void WrapSetupValues() {
   WrapSetupValues(Settings);
 }
 
-// The part of start-up that is not initialised data: iCE colours start off.
+// The part of start-up that is not initialised data: iCE colours start as `StartSettings` has them
+// (off, unless the command line chose them).
 void ResetSettingsForStart(SettingsRecord& settings);
 inline void ResetSettingsForStart() {
   ResetSettingsForStart(Settings);

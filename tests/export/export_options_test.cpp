@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -91,6 +95,42 @@ TEST(ExportOptions, WhatEachOptionSets) {
       {{"--all", "-o", "p", "x"}, [](const ExportOptions& o) { return o.all; }, "every file"},
       {{"-o", "p", "x"},
        [](const ExportOptions& o) {
+         return o.settings.thumbnailWidth == 0 && !o.gallery && o.manifest.empty() && !o.update &&
+                o.filesFrom.empty() && o.shard.index == 1 && o.shard.count == 1 &&
+                o.settings.scale == 1;
+       },
+       "no thumbnails, gallery, manifest, list or shard by default"},
+      {{"-o", "p", "--thumbnails", "40", "x"},
+       [](const ExportOptions& o) { return o.settings.thumbnailWidth == 40 && !o.gallery; },
+       "the narrowest thumbnails"},
+      {{"-o", "p", "--gallery", "x"},
+       [](const ExportOptions& o) { return o.gallery && o.settings.thumbnailWidth == 160; },
+       "a gallery takes thumbnails 160 wide"},
+      {{"-o", "p", "--gallery", "--thumbnails", "640", "x"},
+       [](const ExportOptions& o) { return o.gallery && o.settings.thumbnailWidth == 640; },
+       "a gallery of the widest thumbnails"},
+      {{"-o", "p", "--manifest", "-", "--update", "x"},
+       [](const ExportOptions& o) { return o.manifest == "-" && o.update; },
+       "the manifest on standard output"},
+      {{"-o", "p", "--files-from", "list", "-0"},
+       [](const ExportOptions& o) {
+         return o.filesFrom == "list" && o.nulSeparated && o.paths.empty();
+       },
+       "a list instead of PATH"},
+      {{"-o", "p", "--files-from", "-", "more"},
+       [](const ExportOptions& o) { return o.filesFrom == "-" && o.paths.size() == 1; },
+       "a list beside PATH"},
+      {{"-o", "p", "--shard", "2/5", "x"},
+       [](const ExportOptions& o) { return o.shard.index == 2 && o.shard.count == 5; },
+       "a shard"},
+      {{"-o", "p", "--shard", "1/1", "--gallery", "x"},
+       [](const ExportOptions& o) { return o.shard.count == 1 && o.gallery; },
+       "one shard of one is the whole"},
+      {{"-o", "p", "--scale", "4", "x"},
+       [](const ExportOptions& o) { return o.settings.scale == 4; },
+       "scale"},
+      {{"-o", "p", "x"},
+       [](const ExportOptions& o) {
          return o.settings.reading.fonts == SauceFonts::kSauce &&
                 o.settings.reading.ansi == AnsiReading::kClassic;
        },
@@ -124,6 +164,24 @@ TEST(ExportOptions, ABadCommandLineEndsWithExitCodeTwo) {
       {"-o", "p", "--kind", "svga", "x"},      //
       {"-o", "p", "--fonts", "ibm", "x"},      // neither sauce nor vga
       {"-o", "p", "--frobnicate", "x"},        //
+      {"-o", "p", "--thumbnails", "39", "x"},  // narrower than the narrowest
+      {"-o", "p", "--thumbnails", "641", "x"},
+      {"-o", "p", "--scale", "0", "x"},
+      {"-o", "p", "--scale", "5", "x"},
+      {"-o", "p", "--shard", "0/3", "x"},  // parts count from 1
+      {"-o", "p", "--shard", "4/3", "x"},
+      {"-o", "p", "--shard", "1/0", "x"},
+      {"-o", "p", "--shard", "1/", "x"},
+      {"-o", "p", "--shard", "2", "x"},
+      {"-o", "p", "--shard", "a/3", "x"},
+      {"-o", "p", "--shard", "1/2/3", "x"},
+      {"-o", "p", "--shard", "1/4294967297", "x"},
+      {"-o", "p", "-0", "x"},                           // a separator for no list
+      {"-o", "-", "--gallery", "x"},                    // pages need a folder
+      {"-o", "-", "--thumbnails", "80", "x"},           //
+      {"-o", "-", "--update", "x"},                     //
+      {"-o", "-", "--manifest", "-", "x"},              // two things on one standard output
+      {"-o", "p", "--gallery", "--shard", "1/2", "x"},  // a gallery of half the archive
   };
   for (const auto& args : refused) {
     std::string line;
@@ -163,9 +221,41 @@ TEST(ExportOptions, NamedValuesAreListedByName) {
   const std::string_view help[] = {"--help"};
   host::ParseExportArgs(help, out, errors);
   EXPECT_TRUE(Printable(out.str())) << out.str();
-  for (const char* listed : {"--kind KIND=text", "text, mcga or vga", "--palette PALETTE=ansi",
-                             "ansi, grey or text", "--width COLUMNS=80", "40, 80, 160 or 320"})
+  // The help says the default in words, in the style of the other front ends.
+  for (const char* listed : {"--kind KIND", "text, mcga or vga (default text)", "--palette PALETTE",
+                             "ansi, grey or text (default ansi)", "--width COLUMNS", "--mode MODE",
+                             "EGA25, VGA25,", "(default VGA25)"})
     EXPECT_NE(out.str().find(listed), std::string::npos) << listed << "\n" << out.str();
+}
+
+TEST(ExportOptions, TheManualPageNamesEveryOptionOfTheHelpAndNoOther) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  const std::string_view help[] = {"--help"};
+  host::ParseExportArgs(help, out, errors);
+  std::ifstream page(std::string(ZENTIL_SOURCE_DIR) + "/man/zentil-export.1");
+  std::string roff((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(roff.empty());
+  // The page writes each hyphen as "\-" and changes fonts with "\fB" and the like.
+  // (By regex_replace, not std::string::replace with a literal: GCC 12 at -O3 reports a false
+  // overlap, -Wrestrict, in the copy inlined from the latter.)
+  roff = std::regex_replace(roff, std::regex(R"(\\-)"), "-");
+  roff = std::regex_replace(roff, std::regex(R"(\\f[RBIP])"), " ");
+  const std::regex option("(^|[\\s,\\[])(--[a-z][a-z0-9-]*|-[a-z0-9])\\b");
+  std::set<std::string> inHelp;
+  const std::string text = out.str();
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it)
+    inHelp.insert((*it)[2]);
+  std::set<std::string> inPage;
+  for (auto it = std::sregex_iterator(roff.begin(), roff.end(), option);
+       it != std::sregex_iterator(); ++it)
+    inPage.insert((*it)[2]);
+  EXPECT_GE(inHelp.size(), 20u) << text;
+  for (const std::string& name : inHelp)
+    EXPECT_TRUE(inPage.count(name)) << name << " is not in the manual page";
+  for (const std::string& name : inPage)
+    EXPECT_TRUE(inHelp.count(name)) << name << " is in the manual page but not in --help";
 }
 
 // An option that is not known is what is wrong, even when something required is missing too;
@@ -179,7 +269,7 @@ TEST(ExportOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
     EXPECT_EQ(parsed.exitCode, host::kExitUsage);
     EXPECT_EQ(err,
               "zentil-export: The following argument was not expected: --bogus\n"
-              "zentil-export: run with --help for more information\n");
+              "zentil-export: run 'zentil-export --help' to see the options\n");
   }
 }
 

@@ -544,7 +544,7 @@ TEST(ExportProgram, TheTrapsOfTheCommandLine) {
        "zentil-export: The following argument was not expected: --bogus",
        {}},
       {{"art"}, 2, "zentil-export: --output is required", {}},
-      {{"-o", "out"}, 2, "zentil-export: PATH is required", {}},
+      {{"-o", "out"}, 2, "zentil-export: PATH or --files-from is required", {}},
       // A walk takes the files that are art; the rest are counted as skipped.
       {{"-o", "out", "art"},
        0,

@@ -1,15 +1,20 @@
 #include "host/sdl/capture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "host/headless/png.h"
+#include "host/sdl/cpu_presenter.h"
 
 namespace zentil::host {
 namespace {
@@ -132,6 +137,106 @@ TEST_F(SaveCaptureTest, NothingIsWrittenBeforeAFrameWasShown) {
   const CaptureResult result = SaveCapture(machine::Frame{}, dir_.string(), 0);
   EXPECT_EQ(result.error, "no frame has been shown yet");
   EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// A frame whose every pixel differs from its neighbours, so that a pixel taken from the wrong row
+// or column shows.
+machine::Frame PatternFrame(int width, int height) {
+  machine::Frame frame;
+  frame.width = width;
+  frame.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto r = static_cast<uint32_t>(x * 5 + y) & 0xFFu;
+      const auto g = static_cast<uint32_t>(y * 3 + x * 7) & 0xFFu;
+      const auto b = static_cast<uint32_t>(x ^ (y * 11)) & 0xFFu;
+      frame.rgba.push_back(r | (g << 8) | (b << 16) | 0xFF000000u);
+    }
+  }
+  return frame;
+}
+
+// The picture F12 saves is the one the program's own presenter draws into a window of 640 x 480,
+// pixel for pixel, whatever the frame's size: a 720-dot text mode loses every ninth column as the
+// window does, and 400 or 350 lines spread over 480.
+TEST(FrameAsShown, IsWhatThePresenterDrawsIntoAWindowOfTheMonitorPicture) {
+  const std::pair<int, int> sizes[] = {{720, 400}, {640, 400}, {640, 480}, {640, 350}, {360, 400}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const machine::Frame frame = PatternFrame(width, height);
+    const machine::Frame shown = FrameAsShown(frame);
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, 480);
+    // ABGR8888 holds a pixel as the frame does (R, G, B, A in memory), so the two compare as
+    // they are.
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+        SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ABGR8888),
+        &SDL_FreeSurface);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    FrameScaler scaler;
+    ASSERT_TRUE(scaler.Draw(frame, *surface));
+    int wrong = 0;
+    for (int y = 0; y < 480 && wrong < 5; ++y) {
+      for (int x = 0; x < 640 && wrong < 5; ++x) {
+        uint32_t drawn = 0;
+        std::memcpy(&drawn,
+                    static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+        if (drawn != shown.At(x, y)) {
+          ++wrong;
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << shown.At(x, y)
+                        << ", the window " << drawn;
+        }
+      }
+    }
+  }
+  // Rows as the window spreads them: 400 over 480, every fifth frame row twice.
+  const machine::Frame frame = PatternFrame(720, 400);
+  const machine::Frame shown = FrameAsShown(frame);
+  EXPECT_EQ(shown.At(0, 0), frame.At(0, 0));
+  EXPECT_EQ(shown.At(0, 1), frame.At(0, 0));
+  EXPECT_EQ(shown.At(0, 2), frame.At(0, 1));
+  EXPECT_EQ(shown.At(8, 0), frame.At(9, 0));  // 720 dots over 640: the ninth column is passed over
+  EXPECT_EQ(shown.At(639, 479), frame.At(718, 399));
+}
+
+TEST(CaptureTitle, NamesThePictureWithTheHomeFolderShortOrSaysWhyNothingWasSaved) {
+  EXPECT_EQ(CaptureTitle({"/home/u/Pictures/zentil/zentil-2026-12-24-23-05-09.png", ""}, "/home/u"),
+            "ZENTiL - saved ~/Pictures/zentil/zentil-2026-12-24-23-05-09.png");
+  EXPECT_EQ(CaptureTitle({"/home/u/Pictures/zentil/a.png", ""}, "/home/u/"),
+            "ZENTiL - saved ~/Pictures/zentil/a.png");
+  EXPECT_EQ(CaptureTitle({"/home/user2/zentil/a.png", ""}, "/home/u"),
+            "ZENTiL - saved /home/user2/zentil/a.png");
+  EXPECT_EQ(CaptureTitle({"/srv/shots/zentil/a.png", ""}, nullptr),
+            "ZENTiL - saved /srv/shots/zentil/a.png");
+  EXPECT_EQ(CaptureTitle({"", "cannot write in /srv: Permission denied"}, "/home/u"),
+            "ZENTiL - cannot save the frame: cannot write in /srv: Permission denied");
+}
+
+// The key itself: into $XDG_PICTURES_DIR/zentil, at 640 x 480 or, asked for, as the frame is.
+TEST_F(SaveCaptureTest, TheKeySavesThePictureAsShownOrTheRawFrame) {
+  const char* before = std::getenv("XDG_PICTURES_DIR");
+  const std::string saved = before == nullptr ? "" : before;
+  setenv("XDG_PICTURES_DIR", dir_.c_str(), 1);
+  const machine::Frame frame = PatternFrame(720, 400);
+  const CaptureResult shown = CaptureFrameKey(frame, CaptureShape::kAsShown);
+  const CaptureResult raw = CaptureFrameKey(frame, CaptureShape::kRaw);
+  if (before == nullptr) {
+    unsetenv("XDG_PICTURES_DIR");
+  } else {
+    setenv("XDG_PICTURES_DIR", saved.c_str(), 1);
+  }
+  ASSERT_EQ(shown.error, "");
+  ASSERT_EQ(raw.error, "");
+  EXPECT_EQ(fs::path(shown.path).parent_path(), dir_ / "zentil");
+  machine::Frame read;
+  ASSERT_TRUE(ReadPng(shown.path, &read));
+  EXPECT_EQ(read.width, 640);
+  EXPECT_EQ(read.height, 480);
+  EXPECT_EQ(read.rgba, FrameAsShown(frame).rgba);
+  ASSERT_TRUE(ReadPng(raw.path, &read));
+  EXPECT_EQ(read.width, 720);
+  EXPECT_EQ(read.height, 400);
+  EXPECT_EQ(read.rgba, frame.rgba);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 # renderer (--presenter gpu) and drawn by the program itself (--presenter cpu, and what this
 # display without a GPU gets by default); drawn by the program, every pixel of the window, at one
 # and two times the monitor picture, is the pixel of the frame the headless front end captures.
-# Ctrl+F reaches the BIOS as character 06h. F12 saves the frame shown as a PNG in the pictures folder, equal to the frame the headless
-# front end takes of the same screen, and never reaches the PC; an unwritable pictures folder
-# costs one line on standard error.
+# Ctrl+F reaches the BIOS as character 06h. F12 saves the frame shown as a PNG in the pictures
+# folder and never reaches the PC: by default the 640 x 480 picture the window shows at one times
+# the monitor picture, pixel for pixel, and with --capture raw the frame the headless front end
+# takes of the same screen; the window's title names the picture for three seconds; an unwritable
+# pictures folder costs one line on standard error and says so in the title.
 #
 # usage: window_test.sh ZENTIL WINDOW_PROBE ZENTIL_HEADLESS WINDOW_COMPARE
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Every wait is bounded.
@@ -157,6 +159,22 @@ wait_for 10 reported_while_running "^Key 2D78h 'x'$" || fail "the key x did not 
 wait_for 10 reported "^zentil: frame saved as $work/pictures/zentil/zentil-.*\.png$" ||
   fail "F12 did not say where it saved the frame"
 [ "$(ls "$work/pictures/zentil" | wc -l)" -eq 1 ] || fail "F12 did not save one picture"
+saved=$(ls "$work"/pictures/zentil/*.png)
+# The title bar names the picture (standard output is seen by nobody when the desktop started the
+# program), for three seconds, and then the window's name is back.
+title_is() {
+  running || fail "zentil ended while its title was read"
+  [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]
+}
+wait_for 10 title_is "ZENTiL - saved $saved" ||
+  fail "the title did not name the saved picture: '$(xdotool getwindowname "$window")'"
+sleep 1
+title_is "ZENTiL - saved $saved" || fail "the title that names the picture went within a second"
+wait_for 10 title_is "ZENTiL" ||
+  fail "the window's own name did not come back: '$(xdotool getwindowname "$window")'"
+# The picture is 640 x 480, the monitor picture: the PNG's IHDR chunk gives its width and height.
+[ "$(od -An -j16 -N8 -tx1 "$saved" | tr -d ' \n')" = "00000280000001e0" ] ||
+  fail "the picture F12 saved is not 640 x 480"
 
 # --- Closing the window: the orderly end ------------------------------------------------------
 "$probe" close "$window" || fail "cannot ask the window to close"
@@ -196,6 +214,13 @@ wait_for 30 reported_while_running "^Key 3062h 'b'$" || fail "the key b did not 
 [ "$(grep -c '^zentil:' "$work/bell.err")" -eq 1 ] && grep -q \
   "^zentil: cannot save the frame: cannot make the folder /proc/zentil-window-test/zentil: " \
   "$work/bell.err" || fail "an unwritable pictures folder did not give one line on standard error"
+title_starts() {
+  running || fail "zentil ended while its title was read"
+  [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == "$1"* ]]
+}
+wait_for 10 title_starts \
+  "ZENTiL - cannot save the frame: cannot make the folder /proc/zentil-window-test/zentil: " ||
+  fail "the title did not say that the frame could not be saved: '$(xdotool getwindowname "$window")'"
 
 # The bell is a quarter of a second of 896 Hz square wave: runs of about 27 equal samples at
 # 48 kHz, all at the one amplitude. Looks at the samples written so far (16-bit, native order).
@@ -215,11 +240,12 @@ close_window "the window"
 
 # --- The program itself: F12, and closing its window ends it the orderly way too -----------------
 # The browser on an empty folder of art, given as PATH. Once the list is built its screen stands
-# still, so the frame F12 saves equals the frame the headless front end shows of the same folder.
+# still, so the raw frame F12 saves equals the frame the headless front end shows of the same
+# folder.
 mkdir "$work/art"
 "$headless" --keys "wait 600; shot $work/expected.png; close" "$work/art" >"$work/headless.out" \
   2>&1 || fail "the headless front end could not take the browser's frame"
-(cd "$work" && XDG_PICTURES_DIR="$work/shots" exec timeout 120 "$zentil" "$work/art") \
+(cd "$work" && XDG_PICTURES_DIR="$work/shots" exec timeout 120 "$zentil" --capture raw "$work/art") \
   >"$work/program.out" 2>"$work/program.err" &
 zentil_pid=$!
 wait_for 30 find_window || fail "the program's window did not appear"
@@ -244,7 +270,8 @@ close_window "the program's window"
 # The browser in the empty folder is a still picture; the headless front end captures its frame.
 "$headless" --dir "$work/art" --keys "wait 300; shot $work/frame.png; close" \
   >"$work/headless.out" 2>"$work/headless.err" || fail "the headless front end did not capture the browser"
-(cd "$work" && exec timeout 120 "$zentil" --presenter cpu --dir "$work/art") \
+(cd "$work" && XDG_PICTURES_DIR="$work/cpushots" exec timeout 120 "$zentil" --presenter cpu \
+  --dir "$work/art") \
   >"$work/cpu.out" 2>"$work/cpu.err" &
 zentil_pid=$!
 wait_for 30 find_window || fail "the window drawn by the program did not appear"
@@ -263,6 +290,14 @@ wait_for 30 shows_the_frame 1280 960 ||
 xdotool windowsize "$window" 640 480 || fail "xdotool could not resize the window"
 wait_for 30 shows_the_frame 640 480 ||
   fail "at the monitor picture the window did not show the frame: $(cat "$work/compare.out")"
+# F12 here saves that very picture, whatever size the window has now.
+xdotool windowsize "$window" 1280 960 || fail "xdotool could not resize the window"
+xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
+xdotool key F12 || fail "xdotool could not type"
+out=cpu.out
+wait_for 10 reported "^zentil: frame saved as " || fail "F12 did not save the frame drawn by the program"
+"$compare" "$work/frame.png" "$(ls "$work"/cpushots/zentil/*.png)" 640 480 >"$work/compare.out" 2>&1 ||
+  fail "the picture F12 saved is not what the window shows at 640 x 480: $(cat "$work/compare.out")"
 close_window "the window drawn by the program"
 [ ! -s "$work/cpu.err" ] || fail "the program said something on its error output"
 

@@ -91,8 +91,10 @@ struct PackFixture : DosFixture {
     if (pid == 0) {
       if (chdir(HostPath(folder).c_str()) != 0)
         _exit(127);
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "r", stdin);
+      if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+          std::freopen("/dev/null", "r", stdin) == nullptr) {
+        _exit(127);
+      }
       std::vector<char*> argv;
       for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -46,6 +46,17 @@ TEST(Settings, ResetForStartTurnsIceColourOffAndNothingElse) {
   EXPECT_EQ(Fields(s), Fields(expected));
 }
 
+// A start with iCE colours chosen on the command line keeps them on where the start turns them
+// off otherwise.
+TEST(Settings, ResetForStartTakesIceColourFromTheStartSettings) {
+  const SettingsRecord saved = StartSettings;
+  StartSettings.iceColour = 1;
+  SettingsRecord s;
+  ResetSettingsForStart(s);
+  StartSettings = saved;
+  EXPECT_EQ(s.iceColour, 1);
+}
+
 struct WrapCase {
   const char* field;
   int before;

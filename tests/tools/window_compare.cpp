@@ -1,11 +1,11 @@
 // Compares what a window showed with the frame it was given, for the window test.
 //
-//   window_compare FRAME.png WINDOW.ppm WIDTH HEIGHT
+//   window_compare FRAME.png WINDOW.ppm|PICTURE.png WIDTH HEIGHT
 //
-// The window's capture must be WIDTH × HEIGHT, black outside the frame's placement, and inside
-// it show at each pixel the frame pixel that its row and column map to (the nearest to the left
-// and top), exactly. Exits with 0 when it does, 1 when it does not (saying where), 2 when a file
-// cannot be read.
+// The window's capture (or a picture F12 saved, which must show what the window shows) must be
+// WIDTH × HEIGHT, black outside the frame's placement, and inside it show at each pixel the frame
+// pixel that its row and column map to (the nearest to the left and top), exactly. Exits with 0
+// when it does, 1 when it does not (saying where), 2 when a file cannot be read.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,11 +39,27 @@ bool ReadPpm(const char* path, Capture& capture) {
          static_cast<size_t>(capture.width) * static_cast<size_t>(capture.height) * 3;
 }
 
+// A PNG, as F12 saves it.
+bool ReadPicture(const char* path, Capture& capture) {
+  zentil::machine::Frame picture;
+  if (!zentil::host::ReadPng(path, &picture))
+    return false;
+  capture.width = picture.width;
+  capture.height = picture.height;
+  capture.rgb.clear();
+  for (const uint32_t pixel : picture.rgba) {
+    capture.rgb.push_back(static_cast<unsigned char>(pixel & 0xFF));
+    capture.rgb.push_back(static_cast<unsigned char>((pixel >> 8) & 0xFF));
+    capture.rgb.push_back(static_cast<unsigned char>((pixel >> 16) & 0xFF));
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: window_compare FRAME.png WINDOW.ppm WIDTH HEIGHT\n");
+    std::fprintf(stderr, "usage: window_compare FRAME.png WINDOW.ppm|PICTURE.png WIDTH HEIGHT\n");
     return 2;
   }
   zentil::machine::Frame frame;
@@ -53,7 +69,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   Capture capture;
-  if (!ReadPpm(argv[2], capture)) {
+  const std::string second = argv[2];
+  const bool png = second.size() > 4 && second.compare(second.size() - 4, 4, ".png") == 0;
+  if (!(png ? ReadPicture(argv[2], capture) : ReadPpm(argv[2], capture))) {
     std::fprintf(stderr, "window_compare: %s is not a capture\n", argv[2]);
     return 2;
   }

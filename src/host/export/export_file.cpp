@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "host/export/canvas_picture.h"
+#include "host/export/report.h"
+#include "host/export/scaled_rows.h"
+#include "host/export/thumbnail.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/dos.h"
 #include "machine/machine.h"
@@ -27,6 +32,7 @@
 #include "viewer/dispatch.h"
 #include "viewer/formats/art_view.h"
 #include "viewer/sauce_look.h"
+#include "viewer/scrollers.h"
 #include "viewer/text_display.h"
 #include "viewer/view_file.h"
 #include "viewer/view_record.h"
@@ -169,19 +175,65 @@ class TemporaryPicture {
   std::string error_;
 };
 
-// Streams the picture to `out`, one canvas row of scan lines at a time.
+// Streams the picture to `out`, one canvas row of scan lines at a time, each dot `scale` times
+// across and each line `scale` times down, with `texts` in front of the rows.
 bool WritePicture(Picture& picture, std::FILE* out, const PngCompression& compression,
-                  std::string* error) {
-  PaletteWriter writer(out, picture.Width(), picture.Height(), picture.BitDepth(),
-                       picture.Colours(), compression);
+                  uint32_t scale, const std::vector<PngText>& texts, std::string* error) {
+  PaletteWriter writer(out, picture.Width() * scale, picture.Height() * scale, picture.BitDepth(),
+                       picture.Colours(), compression, texts);
   const uint32_t rowBytes = picture.RowBytes();
   std::vector<uint8_t> lines(static_cast<size_t>(rowBytes) * picture.LinesPerCanvasRow());
+  std::vector<uint8_t> wide(scale > 1 ? PackedBytes(picture.Width() * scale, picture.BitDepth())
+                                      : 0);
   for (int32_t row = 0; row < picture.CanvasRows(); ++row) {
     picture.DrawCanvasRow(row, lines.data());
-    for (uint32_t y = 0; y < picture.LinesPerCanvasRow(); ++y)
-      writer.WriteRow(lines.data() + static_cast<size_t>(y) * rowBytes);
+    for (uint32_t y = 0; y < picture.LinesPerCanvasRow(); ++y) {
+      const uint8_t* line = lines.data() + static_cast<size_t>(y) * rowBytes;
+      if (scale <= 1) {
+        writer.WriteRow(line);
+        continue;
+      }
+      RepeatDots(line, picture.Width(), picture.BitDepth(), scale, wide.data());
+      for (uint32_t i = 0; i < scale; ++i)
+        writer.WriteRow(wide.data());
+    }
   }
   return writer.Finish(error);
+}
+
+// What the manifest calls the way a file was read.
+std::string FormatName(DispatchAction action, ArtFormat format) {
+  switch (format) {
+    case ArtFormat::kXBin:
+      return "xbin";
+    case ArtFormat::kAdf:
+      return "artworx";
+    case ArtFormat::kIdf:
+      return "icedraw";
+    case ArtFormat::kTundra:
+      return "tundra";
+    case ArtFormat::kPcBoard:
+      return "pcboard";
+    case ArtFormat::kAvatar:
+      return "avatar";
+    case ArtFormat::kNone:
+      break;
+  }
+  return action == DispatchAction::kViewBinary ? "binary" : "ansi";
+}
+
+// The canvas rows of the viewer's first screen: the rows of the text mode (or of the piece's own
+// font) in the text layout, the screen's pixel or block rows in the graphics layouts.
+int32_t FirstScreenRows(const Canvas& canvas, uint16_t textMode) {
+  switch (canvas.layout) {
+    case CanvasLayout::pixelLayout:
+      return kMcgaScreenRows;
+    case CanvasLayout::blockLayout:
+      return kVgaScreenRows;
+    case CanvasLayout::textLayout:
+      break;
+  }
+  return ArtTextGeometry(TextGeometryFor(textMode)).screenRows;
 }
 
 // Whether the file `dosName` (NUL-terminated as `nameZ`) in the current directory is art: one of
@@ -285,23 +337,56 @@ ExportOutcome ExportOnMachine(const ExportSource& art, const ExportTarget& targe
 
   const std::unique_ptr<Picture> picture =
       MakePicture(machine.pc().vga(), View.canvas, view.palette);
+  const uint32_t scale = std::clamp<uint32_t>(settings.scale, 1, kMaxScale);
+  ExportOutcome written{Kind::kWritten, {}, {}};
+  PieceFacts& facts = written.facts;
+  facts.width = picture->Width() * scale;
+  facts.height = picture->Height() * scale;
+  facts.columns = View.canvas.width;
+  facts.rows = static_cast<uint32_t>(std::max(View.canvas.rowCount, 0));
+  facts.format = FormatName(action, format);
+  if (const std::optional<SauceRecord> record = ReadSauceRecord(nameZ.data()))
+    facts.sauce = DecodeSauce(*record, ReadSauceComments(nameZ.data(), *record, 255));
+  const std::vector<PngText> texts{
+      {kPieceRecordKeyword, PictureRecordText(facts, SettingsKey(settings))}};
+
   std::string error;
   if (target.stream != nullptr) {
-    if (!WritePicture(*picture, target.stream, settings.compression, &error))
+    if (!WritePicture(*picture, target.stream, settings.compression, scale, texts, &error))
       return Failed("Cannot write the picture of " + shownName + ": " + error);
-    return {Kind::kWritten, {}};
+    return written;
   }
   std::error_code folderError;
   if (!target.path.parent_path().empty())
     std::filesystem::create_directories(target.path.parent_path(), folderError);
   if (folderError)
     return Failed("Cannot write " + target.path.string() + ": " + folderError.message());
-  TemporaryPicture file(target.path);
-  if (file.stream() == nullptr)
-    return Failed("Cannot write " + target.path.string() + ": " + file.error());
-  if (!WritePicture(*picture, file.stream(), settings.compression, &error) || !file.Keep(&error))
-    return Failed("Cannot write " + target.path.string() + ": " + error);
-  return {Kind::kWritten, {}};
+  {
+    TemporaryPicture file(target.path);
+    if (file.stream() == nullptr)
+      return Failed("Cannot write " + target.path.string() + ": " + file.error());
+    if (!WritePicture(*picture, file.stream(), settings.compression, scale, texts, &error) ||
+        !file.Keep(&error)) {
+      return Failed("Cannot write " + target.path.string() + ": " + error);
+    }
+  }
+  if (settings.thumbnailWidth == 0 || target.thumbnail.empty())
+    return written;
+  // The thumbnail after the picture: a thumbnail is never newer than a picture it does not show.
+  std::filesystem::create_directories(target.thumbnail.parent_path(), folderError);
+  if (folderError)
+    return Failed("Cannot write " + target.thumbnail.string() + ": " + folderError.message());
+  TemporaryPicture thumbnail(target.thumbnail);
+  if (thumbnail.stream() == nullptr)
+    return Failed("Cannot write " + target.thumbnail.string() + ": " + thumbnail.error());
+  if (!WriteThumbnail(*picture, FirstScreenRows(View.canvas, settings.textMode),
+                      settings.thumbnailWidth, thumbnail.stream(), &facts.thumbnailHeight,
+                      &error) ||
+      !thumbnail.Keep(&error)) {
+    return Failed("Cannot write " + target.thumbnail.string() + ": " + error);
+  }
+  facts.thumbnailWidth = settings.thumbnailWidth;
+  return written;
 }
 
 }  // namespace
@@ -323,6 +408,19 @@ ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
   } catch (const std::exception& e) {
     return Failed("Cannot export " + shown + ": " + e.what());
   }
+}
+
+bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  TemporaryPicture file(path);
+  if (file.stream() == nullptr) {
+    *error = file.error();
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return file.Keep(error);
 }
 
 ExportOutcome ExportFile(const std::filesystem::path& source, const std::string& dosName,

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "host/export/piece_record.h"
 #include "host/export/png_stream.h"
 #include "state/art_reading.h"
 
@@ -28,12 +30,20 @@ struct ExportSettings {
   uint32_t xmsKb = 65535;   // the extended memory of each file's machine
   ArtReading reading;       // SAUCE fonts and letter widths, and the reading of ANSI
   PngCompression compression;
+  uint8_t scale = 1;            // each dot of the picture repeated this many times across and down
+  uint32_t thumbnailWidth = 0;  // 0: no thumbnail
 };
 
 // Where a file's picture goes.
 struct ExportTarget {
-  std::filesystem::path path;   // written through a temporary name beside it, then renamed
-  std::FILE* stream = nullptr;  // instead of `path` when set (standard output)
+  ExportTarget() = default;
+  ExportTarget(std::filesystem::path pathOf, std::FILE* streamOf,
+               std::filesystem::path thumbnailOf = {})
+      : path(std::move(pathOf)), stream(streamOf), thumbnail(std::move(thumbnailOf)) {}
+
+  std::filesystem::path path;       // written through a temporary name beside it, then renamed
+  std::FILE* stream = nullptr;      // instead of `path` when set (standard output)
+  std::filesystem::path thumbnail;  // with a thumbnail width, where the thumbnail goes
 };
 
 struct ExportOutcome {
@@ -41,10 +51,19 @@ struct ExportOutcome {
     kWritten,
     kSkipped,  // not art by the dispatcher's rules: a program or a picture
     kFailed,
+    kUpToDate,  // its picture is newer than the file and was made with the same settings
   };
+  ExportOutcome() = default;
+  ExportOutcome(Kind kindOf, std::string reasonOf, PieceFacts factsOf = {})
+      : kind(kindOf), reason(std::move(reasonOf)), facts(std::move(factsOf)) {}
+
   Kind kind = Kind::kWritten;
   std::string reason;  // why it was skipped or failed, for the one line about the file
+  PieceFacts facts;    // of a picture written or up to date
 };
+
+// The keyword of the text chunk in which a picture keeps the facts of its piece.
+inline constexpr const char* kPieceRecordKeyword = "zentil-export";
 
 // A file as the program reaches it.
 struct ExportSource {
@@ -67,6 +86,10 @@ inline constexpr std::string_view kArtExtensions[] = {
 
 ExportOutcome ExportFile(const ExportSource& source, const ExportTarget& target,
                          const ExportSettings& settings);
+
+// Writes `bytes` as the whole of the file at `path`, through a temporary name beside it as a
+// picture is written.
+bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string* error);
 
 // Makes Ctrl+C and the other ending signals remove the temporary file of a picture being written
 // before the process ends.

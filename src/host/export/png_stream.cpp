@@ -28,6 +28,7 @@ struct PaletteWriter::State {
   size_t rowBytes = 0;
   bool failed = false;
   char message[256] = {};
+  std::vector<png_text> texts;  // pointing into the caller's PngText
 };
 
 namespace {
@@ -39,6 +40,19 @@ void OnError(png_structp png, png_const_charp message) {
 }
 
 void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// The text chunks for libpng, made apart from the constructor so that no object is made there
+// that a jump could pass over.
+[[gnu::noinline]] void TakeTexts(PaletteWriter::State* s, const std::vector<PngText>& texts) {
+  s->texts.resize(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    png_text& chunk = s->texts[i];
+    chunk.compression = PNG_ITXT_COMPRESSION_NONE;
+    chunk.key = const_cast<char*>(texts[i].keyword.c_str());
+    chunk.text = const_cast<char*>(texts[i].text.c_str());
+    chunk.itxt_length = texts[i].text.size();
+  }
+}
 
 constexpr png_byte kIdat[5] = "IDAT";
 constexpr png_byte kIend[5] = "IEND";
@@ -58,7 +72,8 @@ void WriteReadyPieces(PaletteWriter::State* s) {
 }  // namespace
 
 PaletteWriter::PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, int bitDepth,
-                             const std::vector<PngColour>& palette, PngCompression compression)
+                             const std::vector<PngColour>& palette, PngCompression compression,
+                             const std::vector<PngText>& texts)
     : state_(new State) {
   State* s = state_;
   s->out = out;
@@ -90,6 +105,7 @@ PaletteWriter::PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, in
   const size_t count = palette.size() < 256 ? palette.size() : 256;
   for (size_t i = 0; i < count; ++i)
     colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+  TakeTexts(s, texts);
   if (setjmp(png_jmpbuf(s->png))) {
     s->failed = true;
     return;
@@ -98,6 +114,8 @@ PaletteWriter::PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, in
   png_set_IHDR(s->png, s->info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(s->png, s->info, colours, static_cast<int>(count));
+  if (!s->texts.empty())
+    png_set_text(s->png, s->info, s->texts.data(), static_cast<int>(s->texts.size()));
   // The colours are the picture's own, so libpng's check of every pixel against the palette
   // would find nothing; it costs as much as a fast compression level.
   png_set_check_for_invalid_index(s->png, 0);

@@ -35,12 +35,19 @@ struct PngCompression {
   unsigned threads = 1;
 };
 
+// A text chunk (iTXt, UTF-8, uncompressed) written in front of the rows.
+struct PngText {
+  std::string keyword;  // 1 to 79 Latin-1 characters
+  std::string text;
+};
+
 class PaletteWriter {
  public:
   // Starts a `width` x `height` picture with `bitDepth` bits a pixel (1, 2, 4 or 8) on `out`,
   // which stays the caller's to close.
   PaletteWriter(std::FILE* out, uint32_t width, uint32_t height, int bitDepth,
-                const std::vector<PngColour>& palette, PngCompression compression = {});
+                const std::vector<PngColour>& palette, PngCompression compression = {},
+                const std::vector<PngText>& texts = {});
   ~PaletteWriter();
   PaletteWriter(const PaletteWriter&) = delete;
   PaletteWriter& operator=(const PaletteWriter&) = delete;

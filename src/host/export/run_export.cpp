@@ -1,6 +1,6 @@
 #include "host/export/run_export.h"
 
-#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -13,12 +13,20 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/export/archive_outputs.h"
+#include "host/export/path_list.h"
+#include "host/export/report.h"
+#include "host/export/up_to_date.h"
 #include "host/export/walk.h"
 #include "machine/dos/packs/packs.h"
 
@@ -31,6 +39,13 @@ using Kind = ExportOutcome::Kind;
 ExportSource SourceOf(const ExportJob& job, const std::shared_ptr<machine::PackStore>& packs) {
   return {job.source, job.hostDirectory, job.dosDirectory, job.dosName, packs, job.onlyArt};
 }
+
+ExportTarget TargetOf(const ExportJob& job) {
+  return {job.output, nullptr, job.thumbnail};
+}
+
+// What becomes of each file's outcome: job `index` is done.
+using OnDone = std::function<void(size_t index, const ExportOutcome& outcome)>;
 
 // Past eight threads a picture is done no sooner (the drawing on the main thread is the rest),
 // while every thread holds a segment and a deflate state: the 750 KB scroller takes 15 MB at
@@ -59,6 +74,10 @@ class Progress {
       case Kind::kFailed:
         ++counts.failed;
         break;
+      case Kind::kUpToDate:
+        // Counted in the summary; a line or a bar for each would bury the files that change.
+        ++counts.upToDate;
+        return;
     }
     if (outcome.kind == Kind::kFailed)
       Line(kPrefix + outcome.reason);
@@ -114,32 +133,6 @@ class Progress {
   bool barShown_ = false;
 };
 
-// One finished file as a worker reports it: "index kind reason\n", short enough to reach the
-// pipe in one piece whatever the other workers write.
-std::string Record(size_t index, const ExportOutcome& outcome) {
-  std::string reason = outcome.reason;
-  for (char& c : reason) {
-    if (c == '\n')
-      c = ' ';
-  }
-  std::string record =
-      std::to_string(index) + " " + std::to_string(static_cast<int>(outcome.kind)) + " " + reason;
-  if (record.size() > PIPE_BUF - 1)
-    record.resize(PIPE_BUF - 1);
-  return record + "\n";
-}
-
-bool ParseRecord(const std::string& line, size_t& index, ExportOutcome& outcome) {
-  const size_t first = line.find(' ');
-  const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-  if (second == std::string::npos)
-    return false;
-  index = std::stoul(line.substr(0, first));
-  outcome.kind = static_cast<Kind>(std::stoi(line.substr(first + 1, second - first - 1)));
-  outcome.reason = line.substr(second + 1);
-  return true;
-}
-
 // False when the bytes could not all be written: the reading end is gone.
 bool WriteAll(int fd, const std::string& bytes) {
   size_t at = 0;
@@ -155,20 +148,21 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // Each file's machine uses the program's global state, so files run side by side only in
-// processes of their own. Workers take the next file from a counter they share and report each
-// outcome through one pipe.
-void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& settings,
-                  const std::shared_ptr<machine::PackStore>& packs, unsigned workers,
-                  Progress& progress) {
+// processes of their own. Workers take the next of `order` (indices into `jobs`) from a counter
+// they share and report each outcome through a pipe of their own, so that a report of any length
+// (a SAUCE record's comments) reaches the command whole.
+void RunInWorkers(const std::vector<ExportJob>& jobs, const std::vector<size_t>& order,
+                  const ExportSettings& settings, const std::shared_ptr<machine::PackStore>& packs,
+                  unsigned workers, Progress& progress, const OnDone& done) {
   void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  int fds[2] = {-1, -1};
-  if (shared == MAP_FAILED || pipe(fds) != 0) {
+  const auto inThisProcess = [&] {
     progress.Line(kPrefix + "cannot start worker processes; exporting in one");
-    for (const ExportJob& job : jobs)
-      progress.Done(job, ExportFile(SourceOf(job, packs), {job.output, nullptr}, settings));
-    if (shared != MAP_FAILED)
-      munmap(shared, sizeof(std::atomic<size_t>));
+    for (const size_t i : order)
+      done(i, ExportFile(SourceOf(jobs[i], packs), TargetOf(jobs[i]), settings));
+  };
+  if (shared == MAP_FAILED) {
+    inThisProcess();
     return;
   }
   auto* next = new (shared) std::atomic<size_t>(0);
@@ -177,7 +171,11 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
   packs->Release();
   const pid_t parent = getpid();
   std::vector<pid_t> children;
+  std::vector<int> reports;  // the reading end of each worker's pipe
   for (unsigned w = 0; w < workers; ++w) {
+    int fds[2] = {-1, -1};
+    if (pipe(fds) != 0)
+      break;
     const pid_t pid = fork();
     if (pid == 0) {
       // A worker ends with the command: when the parent is killed, the workers are told as if
@@ -187,46 +185,76 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
       if (getppid() != parent)
         _exit(1);
       close(fds[0]);
+      for (const int other : reports)
+        close(other);
       for (;;) {
-        const size_t i = next->fetch_add(1);
-        if (i >= jobs.size())
+        const size_t at = next->fetch_add(1);
+        if (at >= order.size())
           break;
-        const ExportJob& job = jobs[i];
-        if (!WriteAll(fds[1], Record(i, ExportFile(SourceOf(job, packs), {job.output, nullptr},
-                                                   settings)))) {
+        const size_t i = order[at];
+        if (!WriteAll(fds[1], ReportLine(i, ExportFile(SourceOf(jobs[i], packs), TargetOf(jobs[i]),
+                                                       settings)))) {
           break;
         }
       }
       close(fds[1]);
       _exit(0);
     }
-    if (pid > 0)
+    close(fds[1]);
+    if (pid > 0) {
       children.push_back(pid);
-  }
-  close(fds[1]);
-
-  std::vector<bool> reported(jobs.size(), false);
-  std::string pending;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    pending.append(buffer, static_cast<size_t>(n));
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      size_t index = 0;
-      ExportOutcome outcome;
-      if (ParseRecord(pending.substr(0, end), index, outcome) && index < jobs.size() &&
-          !reported[index]) {
-        reported[index] = true;
-        progress.Done(jobs[index], outcome);
-      }
-      pending.erase(0, end + 1);
+      reports.push_back(fds[0]);
+    } else {
+      close(fds[0]);
     }
   }
-  close(fds[0]);
+
+  if (children.empty()) {
+    munmap(shared, sizeof(std::atomic<size_t>));
+    inThisProcess();
+    return;
+  }
+
+  std::vector<bool> reported(jobs.size(), false);
+  std::vector<std::string> pending(reports.size());
+  std::vector<pollfd> polled;
+  for (const int fd : reports)
+    polled.push_back({fd, POLLIN, 0});
+  char buffer[65536];
+  for (size_t open = polled.size(); open > 0;) {
+    if (poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (size_t w = 0; w < polled.size(); ++w) {
+      if (polled[w].fd < 0 || polled[w].revents == 0)
+        continue;
+      const ssize_t n = read(polled[w].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0) {
+        // The worker is done, or gone with a report cut short, which is then never taken.
+        close(polled[w].fd);
+        polled[w].fd = -1;
+        --open;
+        continue;
+      }
+      std::string& lines = pending[w];
+      lines.append(buffer, static_cast<size_t>(n));
+      size_t from = 0;
+      for (size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1) {
+        size_t index = 0;
+        ExportOutcome outcome;
+        if (ParseReportLine(std::string_view(lines).substr(from, end - from), &index, &outcome) &&
+            index < jobs.size() && !reported[index]) {
+          reported[index] = true;
+          done(index, outcome);
+        }
+      }
+      lines.erase(0, from);
+    }
+  }
   std::string ending;
   for (const pid_t pid : children) {
     int status = 0;
@@ -235,17 +263,49 @@ void RunInWorkers(const std::vector<ExportJob>& jobs, const ExportSettings& sett
     if (WIFSIGNALED(status))
       ending = "its worker process ended on signal " + std::to_string(WTERMSIG(status));
   }
-  if (children.empty())
-    ending = "no worker process could be started";
   // A file whose worker died before it reported is a failure, never a silent gap.
-  for (size_t i = 0; i < jobs.size(); ++i) {
+  for (const size_t i : order) {
     if (!reported[i]) {
-      progress.Done(jobs[i],
-                    {Kind::kFailed, "Cannot export " + jobs[i].source.string() + ": " +
-                                        (ending.empty() ? "its worker process ended" : ending)});
+      done(i, {Kind::kFailed,
+               "Cannot export " + jobs[i].source.string() + ": " +
+                   (ending.empty() ? "its worker process ended" : ending),
+               {}});
     }
   }
   munmap(shared, sizeof(std::atomic<size_t>));
+}
+
+// The paths of --files-from, or the line that says why they cannot be read.
+bool ReadListedPaths(const ExportOptions& options, std::vector<std::string>* paths,
+                     std::string* line) {
+  const char separator = options.nulSeparated ? '\0' : '\n';
+  if (options.filesFrom == "-") {
+    *paths = ReadPathList(std::cin, separator);
+    if (std::cin.bad()) {
+      *line = "zentil-export: cannot read the list of paths from standard input";
+      return false;
+    }
+    return true;
+  }
+  std::ifstream in(options.filesFrom, std::ios::binary);
+  if (!in) {
+    *line = "zentil-export: cannot read the list of paths " + options.filesFrom + ": " +
+            std::strerror(errno);
+    return false;
+  }
+  *paths = ReadPathList(in, separator);
+  if (in.bad()) {
+    *line = "zentil-export: cannot read the list of paths " + options.filesFrom;
+    return false;
+  }
+  return true;
+}
+
+// Keeps the files and failures of `shard` alone.
+void KeepShard(JobList& list, const Shard& shard) {
+  std::erase_if(list.jobs, [&](const ExportJob& job) { return !InShard(job.relative, shard); });
+  std::erase_if(list.failures,
+                [&](const WalkFailure& failure) { return !InShard(failure.relative, shard); });
 }
 
 // Why -o NAME.png, the picture of a single file, does not fit the paths named; empty when it
@@ -289,6 +349,11 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
           << why << "; give -o a folder for their pictures\n";
       return kExitUsage;
     }
+    if (!options.filesFrom.empty() || options.settings.thumbnailWidth != 0 || options.gallery) {
+      err << kPrefix << "-o " << options.output << " names the picture of a single file; "
+          << "--files-from, --thumbnails and --gallery need a folder for the pictures\n";
+      return kExitUsage;
+    }
     std::error_code ignored;
     if (std::filesystem::equivalent(options.output, options.paths.front(), ignored)) {
       err << kPrefix << "-o " << options.output << " is the file being exported; its picture "
@@ -305,6 +370,14 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
       return kExitUsage;
     }
     walk.outputDir = options.output;
+    walk.thumbnails = options.settings.thumbnailWidth != 0;
+  }
+  if (!options.filesFrom.empty()) {
+    std::string line;
+    if (!ReadListedPaths(options, &walk.listed, &line)) {
+      err << line << "\n";
+      return kExitUsage;
+    }
   }
   const std::shared_ptr<machine::PackStore> packs =
       options.packs ? options.packs : std::make_shared<machine::PackStore>();
@@ -313,6 +386,8 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
     err << kPrefix << list.refusal << "\n";
     return kExitUsage;
   }
+  if (options.shard.count > 1)
+    KeepShard(list, options.shard);
   if (toStandardOutput && list.jobs.size() + list.failures.size() != 1) {
     err << kPrefix << "-o - writes a single picture, but " << list.jobs.size()
         << " files were found\n";
@@ -322,45 +397,84 @@ int RunExport(const ExportOptions& options, std::ostream& err, bool terminal,
     for (ExportJob& job : list.jobs)
       job.output = options.output;
   }
+  ArchiveOutputs outputs(options, list);
+  std::string unwritable;
+  const std::filesystem::path folder = toStandardOutput ? std::filesystem::path()
+                                       : toOnePicture
+                                           ? std::filesystem::path(options.output).parent_path()
+                                           : std::filesystem::path(options.output);
+  if (!outputs.Check(folder, &unwritable)) {
+    err << unwritable << "\n";
+    return kExitSomeFailed;
+  }
 
   Progress progress(err, terminal, options.quiet, list.jobs.size());
-  for (const std::string& failure : list.failures)
-    progress.Line(kPrefix + failure);
+  for (const WalkFailure& failure : list.failures)
+    progress.Line(kPrefix + failure.line);
+  const OnDone done = [&](size_t index, const ExportOutcome& outcome) {
+    progress.Done(list.jobs[index], outcome);
+    outputs.Done(index, outcome);
+  };
+
+  ExportSettings settings = options.settings;
+  // The files to export: with --update, those whose pictures are not up to date.
+  std::vector<size_t> order;
+  const std::string settingsKey = SettingsKey(settings);
+  for (size_t i = 0; i < list.jobs.size(); ++i) {
+    const ExportJob& job = list.jobs[i];
+    ExportOutcome kept{Kind::kUpToDate, {}, {}};
+    if (options.update &&
+        UpToDate({job.stamp, job.output, job.thumbnail, settings.thumbnailWidth, settingsKey},
+                 &kept.facts)) {
+      done(i, kept);
+    } else {
+      order.push_back(i);
+    }
+  }
 
   const unsigned cores =
       options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   unsigned jobs = cores;
-  if (jobs > list.jobs.size())
-    jobs = static_cast<unsigned>(list.jobs.size());
+  if (jobs > order.size())
+    jobs = static_cast<unsigned>(order.size());
   // Cores that no file of its own would keep busy help compress the pictures of those that run,
   // up to kMaxCompressionThreads for one picture: a single long scroller gets eight.
-  ExportSettings settings = options.settings;
   settings.compression.threads = std::clamp(cores / std::max(1u, jobs), 1u, kMaxCompressionThreads);
 
   if (toStandardOutput) {
-    for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(SourceOf(job, packs), {{}, stdout}, settings));
+    for (const size_t i : order)
+      done(i, ExportFile(SourceOf(list.jobs[i], packs), {{}, stdout, {}}, settings));
   } else if (jobs <= 1) {
-    for (const ExportJob& job : list.jobs)
-      progress.Done(job, ExportFile(SourceOf(job, packs), {job.output, nullptr}, settings));
+    for (const size_t i : order)
+      done(i, ExportFile(SourceOf(list.jobs[i], packs), TargetOf(list.jobs[i]), settings));
   } else {
-    RunInWorkers(list.jobs, settings, packs, jobs, progress);
+    RunInWorkers(list.jobs, order, settings, packs, jobs, progress, done);
   }
 
   ExportCounts total = progress.counts;
   total.failed += list.failures.size();
   progress.Finish();
+  const std::vector<std::string> unwritten = outputs.Finish();
+  for (const std::string& line : unwritten)
+    err << line << "\n";
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  char summary[200];
-  std::snprintf(summary, sizeof summary,
-                "zentil-export: %zu written, %zu skipped (not art), %zu failed, in %.2f s\n",
-                total.written, total.skipped, total.failed, seconds);
+  char summary[240];
+  if (options.update) {
+    std::snprintf(summary, sizeof summary,
+                  "zentil-export: %zu written, %zu up to date, %zu skipped (not art), %zu failed, "
+                  "in %.2f s\n",
+                  total.written, total.upToDate, total.skipped, total.failed, seconds);
+  } else {
+    std::snprintf(summary, sizeof summary,
+                  "zentil-export: %zu written, %zu skipped (not art), %zu failed, in %.2f s\n",
+                  total.written, total.skipped, total.failed, seconds);
+  }
   err << summary;
   err.flush();
   if (counts != nullptr)
     *counts = total;
-  return total.failed > 0 ? kExitSomeFailed : kExitAllWritten;
+  return total.failed > 0 || !unwritten.empty() ? kExitSomeFailed : kExitAllWritten;
 }
 
 }  // namespace zentil::host

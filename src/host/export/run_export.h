@@ -13,6 +13,7 @@ struct ExportCounts {
   size_t written = 0;
   size_t skipped = 0;
   size_t failed = 0;
+  size_t upToDate = 0;  // --update: left as they were
 };
 
 // Returns the command's exit code. `terminal` chooses the progress bar over plain lines.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -164,35 +165,42 @@ class Walker {
     }
   }
 
-  void AddPath(const std::string& argument) {
+  // `place` is where the argument itself goes below the output folder: a folder's files below
+  // it, a file or pack at it (a PATH argument's files go below the output folder itself, a file
+  // or pack named to its name).
+  void AddPath(const std::string& argument, const std::optional<fs::path>& place = std::nullopt) {
     if (!list_.refusal.empty())
       return;
     const fs::path path(argument);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    const bool folder = !error && fs::is_directory(status);
+    argument_ = argument;
+    place_ = place.value_or(folder ? fs::path() : path.filename());
     if (error || !fs::exists(status)) {
       Fail("Cannot open " + argument + ": " +
-           (error ? error.message() : std::string("No such file or directory")));
+               (error ? error.message() : std::string("No such file or directory")),
+           place_);
       return;
     }
-    if (fs::is_directory(status)) {
-      WalkFolder(path);
+    if (folder) {
+      WalkFolder(path, place_);
       return;
     }
     if (!fs::is_regular_file(status)) {
-      Fail("Cannot open " + argument + ": not a regular file");
+      Fail("Cannot open " + argument + ": not a regular file", place_);
       return;
     }
     const fs::path absolute = fs::absolute(path).lexically_normal();
     const DosReach reach = ReachOf(absolute.parent_path());
     if (machine::IsPackName(path.filename().string())) {
-      WalkPack(absolute, path.filename(), DosNameOf(absolute), reach);
+      WalkPack(absolute, place_, DosNameOf(absolute), reach);
       return;
     }
     struct stat st {};
     if (EndsWithPng(path.filename().string()) && stat(argument.c_str(), &st) == 0)
       pngInputs_.insert(IdOf(st));
-    AddFile(absolute, path.filename(), DosNameOf(absolute), reach, false);
+    AddFile(absolute, place_, DosNameOf(absolute), reach, false);
   }
 
   JobList Take() {
@@ -217,7 +225,22 @@ class Walker {
   }
 
  private:
-  void Fail(std::string line) { list_.failures.push_back(std::move(line)); }
+  // A failure at `relative`, the place it would have below the output folder (which --shard
+  // divides by); the manifest names it by the path as walked.
+  void Fail(std::string line, const fs::path& relative) {
+    list_.failures.push_back({std::move(line), Walked(relative), relative.generic_string()});
+  }
+
+  // The path as walked of what lies at `relative`: the argument being walked, with the part of
+  // `relative` below the argument's own place.
+  std::string Walked(const fs::path& relative) const {
+    const std::string at = relative.generic_string();
+    const std::string base = place_.generic_string();
+    std::string below = at.starts_with(base) ? at.substr(base.size()) : at;
+    while (below.starts_with('/'))
+      below.erase(0, 1);
+    return below.empty() ? argument_ : (fs::path(argument_) / below).string();
+  }
   void Refuse(std::string why) {
     if (list_.refusal.empty())
       list_.refusal = std::move(why);
@@ -265,7 +288,7 @@ class Walker {
   void AddFile(const fs::path& source, const fs::path& relative, const std::string& dosName,
                const DosReach& reach, bool onlyArt) {
     if (const std::string problem = reach.Problem(); !problem.empty()) {
-      Fail("Cannot open " + source.string() + ": " + problem);
+      Fail("Cannot open " + source.string() + ": " + problem, relative);
       return;
     }
     ExportJob job;
@@ -273,31 +296,67 @@ class Walker {
     job.hostDirectory = source.parent_path();
     job.dosName = dosName;
     job.onlyArt = onlyArt;
+    job.stamp = source;
     AddJob(std::move(job), relative);
   }
 
   void AddJob(ExportJob job, const fs::path& relative) {
     if (!list_.refusal.empty())
       return;
+    job.relative = relative.generic_string();
+    job.walked = Walked(relative);
     if (!options_.outputDir.empty()) {
+      const fs::path normal = relative.lexically_normal();
+      if (normal.empty() || normal.is_absolute() || *normal.begin() == "..") {
+        Fail("Cannot export " + job.source.string() + ": its picture would be outside " +
+                 options_.outputDir.string(),
+             relative);
+        return;
+      }
       job.output = options_.outputDir / relative;
       job.output += ".png";
+      if (options_.thumbnails) {
+        job.thumbnail = options_.outputDir / "thumbnails" / relative;
+        job.thumbnail += ".png";
+      }
       for (const auto& [inside, folder] : inputsInsideOutput_) {
-        if (Below(relative, inside)) {
-          Refuse("the picture of " + job.source.string() + " would be written to " +
-                 job.output.string() + ", inside " + folder +
+        const bool picture = Below(relative, inside);
+        if (picture || (options_.thumbnails && Below(fs::path("thumbnails") / relative, inside))) {
+          Refuse("the " + std::string(picture ? "picture" : "thumbnail") + " of " +
+                 job.source.string() + " would be written to " +
+                 (picture ? job.output : job.thumbnail).string() + ", inside " + folder +
                  ", a folder being exported; give -o a folder outside it");
           return;
         }
       }
-      if (!outputs_.insert(job.output.lexically_normal().string()).second) {
-        Fail("Cannot export " + job.source.string() +
-             ": another file named on the command line has the same picture, " +
-             job.output.string());
+      if (!Claim(job.output, false, job, relative))
+        return;
+      if (options_.thumbnails && !Claim(job.thumbnail, true, job, relative)) {
+        outputs_.erase(job.output.lexically_normal().string());
         return;
       }
     }
     list_.jobs.push_back(std::move(job));
+  }
+
+  // Takes `output` for the job's picture or thumbnail; false, with the failure, when another
+  // file's picture or thumbnail has it already.
+  bool Claim(const fs::path& output, bool isThumbnail, const ExportJob& job,
+             const fs::path& relative) {
+    const auto [at, claimed] = outputs_.emplace(output.lexically_normal().string(), isThumbnail);
+    if (claimed)
+      return true;
+    if (!isThumbnail && !at->second) {
+      Fail("Cannot export " + job.source.string() +
+               ": another file named on the command line has the same picture, " + output.string(),
+           relative);
+    } else {
+      Fail("Cannot export " + job.source.string() + ": its " +
+               (isThumbnail ? "thumbnail " : "picture ") + output.string() +
+               " would be another file's " + (at->second ? "thumbnail" : "picture"),
+           relative);
+    }
+    return false;
   }
 
   std::string DosNameOf(const fs::path& source) {
@@ -333,7 +392,7 @@ class Walker {
     const int fd = openat(folder.anchor, fromAnchor.c_str(), flags);
     std::vector<std::string> hostNames;
     if (fd < 0 || !ReadNames(fd, hostNames)) {
-      Fail("Cannot open " + shown_ + ": " + std::strerror(errno));
+      Fail("Cannot open " + shown_ + ": " + std::strerror(errno), relative_);
       if (fd >= 0)
         close(fd);
       return false;
@@ -383,12 +442,13 @@ class Walker {
 
   // Depth first, in the order of the names, with the folders on a stack of their own rather than
   // the process's: a chain of folders may be deeper than the stack.
-  void WalkFolder(const fs::path& path) {
+  void WalkFolder(const fs::path& path, const fs::path& place) {
     shown_ = fs::absolute(path).lexically_normal().string();
-    relative_.clear();
+    relative_ = place.generic_string();
     std::vector<Folder> stack(1);
     Folder& top = stack.back();
     top.shownLength = shown_.size();
+    top.relativeLength = relative_.size();
     top.reach = ReachOf(shown_);
     if (!ReadFolder(top, path.string(), true))
       return;
@@ -409,7 +469,7 @@ class Walker {
       Append(relative_, name);
       if (kind != Folder::Kind::kFolder) {
         if (const std::string problem = folder.reach.Problem(); !problem.empty()) {
-          Fail("Cannot open " + shown_ + ": " + problem);
+          Fail("Cannot open " + shown_ + ": " + problem, relative_);
           continue;
         }
         // As paths only for a file DOS can reach, a few dozen folders down at most.
@@ -439,31 +499,36 @@ class Walker {
   void WalkPack(const fs::path& pack, const fs::path& relative, const std::string& dosName,
                 const DosReach& reach) {
     if (const std::string problem = reach.Problem(); !problem.empty()) {
-      Fail("Cannot open " + pack.string() + ": " + problem);
+      Fail("Cannot open " + pack.string() + ": " + problem, relative);
       return;
     }
     std::shared_ptr<const machine::PackListing> listing;
     machine::PackStamp stamp;
     if (dosName.empty() ||
         packs_.HostListing(pack.string(), listing, stamp) != machine::DosError::kNone) {
-      Fail("Cannot open " + pack.string() + ": it cannot be read as a pack");
+      Fail("Cannot open " + pack.string() + ": it cannot be read as a pack", relative);
       return;
     }
+    list_.packFolders.insert(relative.generic_string());
+    pack_ = pack;
     machine::PackChain chain{pack.string(), {}};
-    ReportShortListing(*listing, pack);
+    ReportShortListing(*listing, pack, relative);
     WalkPackFolder(chain, *listing, stamp, 0, pack, pack.parent_path(), dosName, relative,
                    reach.Into(dosName));
   }
 
   // A listing that stops short leaves members that no job exports: one line says so.
-  void ReportShortListing(const machine::PackListing& listing, const fs::path& shown) {
+  void ReportShortListing(const machine::PackListing& listing, const fs::path& shown,
+                          const fs::path& relative) {
     if (listing.unreached > 0) {
       Fail("Cannot export all of " + shown.string() + ": " + std::to_string(listing.unreached) +
-           " of its members were not reached (a pack lists at most " +
-           std::to_string(packs_.maxEntries()) + " entries)");
+               " of its members were not reached (a pack lists at most " +
+               std::to_string(packs_.maxEntries()) + " entries)",
+           relative);
     } else if (!listing.complete) {
       Fail("Cannot export all of " + shown.string() +
-           ": it is damaged, and what lies past the damage cannot be read");
+               ": it is damaged, and what lies past the damage cannot be read",
+           relative);
     }
   }
 
@@ -488,10 +553,12 @@ class Walker {
           std::shared_ptr<const machine::PackListing> nested;
           if (packs_.NestedListing(chain, listing, stamp, folder, member, nested) !=
               machine::DosError::kNone) {
-            Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack");
+            Fail("Cannot open " + (shown / name).string() + ": it cannot be read as a pack",
+                 relative / name);
             break;
           }
-          ReportShortListing(*nested, shown / name);
+          ReportShortListing(*nested, shown / name, relative / name);
+          list_.packFolders.insert((relative / name).generic_string());
           chain.places.push_back(member.place);
           WalkPackFolder(chain, *nested, stamp, 0, shown / name, hostDirectory, inside,
                          relative / name, reach.Into(dosName));
@@ -500,7 +567,7 @@ class Walker {
         }
         case machine::MemberKind::kFile: {
           if (const std::string problem = reach.Problem(); !problem.empty()) {
-            Fail("Cannot open " + (shown / name).string() + ": " + problem);
+            Fail("Cannot open " + (shown / name).string() + ": " + problem, relative / name);
             break;
           }
           ExportJob job;
@@ -509,6 +576,7 @@ class Walker {
           job.dosDirectory = dosDirectory;
           job.dosName = dosName;
           job.onlyArt = !options_.all;
+          job.stamp = pack_;
           AddJob(std::move(job), relative / name);
           break;
         }
@@ -530,7 +598,10 @@ class Walker {
   machine::DirectoryCache directories_;
   std::unordered_map<std::string, std::shared_ptr<const machine::DirectoryNames>> listings_;
   std::unordered_map<std::string, DosReach> reaches_;
-  std::set<std::string> outputs_;
+  std::map<std::string, bool> outputs_;  // a picture's or thumbnail's path, and which it is
+  std::string argument_;                 // the path being walked, as named
+  fs::path place_;                       // its place below the output folder
+  fs::path pack_;                        // the host pack being walked
   std::string shown_;     // the path of the folder being walked, or of its entry at hand
   std::string relative_;  // the same, below the folder named
   JobList list_;
@@ -538,12 +609,28 @@ class Walker {
 
 }  // namespace
 
+fs::path ListedPlace(const std::string& listed, const fs::path& here) {
+  const fs::path path(listed);
+  const fs::path normal =
+      (path.is_absolute() ? path.lexically_relative(here) : path).lexically_normal();
+  if (normal.empty() || *normal.begin() == "..")
+    return path.filename();
+  return normal == "." ? fs::path() : normal;
+}
+
 JobList CollectJobs(const std::vector<std::string>& paths, const WalkOptions& options,
                     machine::PackStore& packs) {
   Walker walker(options, packs);
   walker.CheckOutputAgainst(paths);
+  walker.CheckOutputAgainst(options.listed);
   for (const std::string& path : paths)
     walker.AddPath(path);
+  if (!options.listed.empty()) {
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    for (const std::string& path : options.listed)
+      walker.AddPath(path, ListedPlace(path, here));
+  }
   return walker.Take();
 }
 

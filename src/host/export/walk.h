@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,23 @@ struct ExportJob {
   // Met in a walk (not named on the command line, and without --all): exported only when it is
   // art, by its SAUCE record or its extension.
   bool onlyArt = false;
+  std::filesystem::path thumbnail;  // empty without thumbnails
+  std::string walked;               // the path as the walk reached it, from the PATH argument on
+  std::string relative;  // below the PATH argument or the current folder: where the picture goes
+  std::filesystem::path stamp;  // the host file whose time of change is the file's: it or its pack
+};
+
+// A path that could not be walked, or a file that cannot be exported where it would go.
+struct WalkFailure {
+  std::string line;  // what the user is told
+  std::string walked;
+  std::string relative;
 };
 
 struct JobList {
   std::vector<ExportJob> jobs;
-  std::vector<std::string> failures;  // one line for each path that could not be read
+  std::vector<WalkFailure> failures;  // one for each path that could not be read
+  std::set<std::string> packFolders;  // the `relative` paths of the packs walked as folders
   // Why the command cannot run as given (a picture would be written among the files being
   // exported); the command then ends as for a wrong command line.
   std::string refusal;
@@ -37,6 +50,13 @@ struct WalkOptions {
   // Where the pictures go; empty when there is no folder for them (standard output, one picture
   // named by -o): the jobs then have no output path.
   std::filesystem::path outputDir;
+  // Paths from a list (--files-from), beside the PATH arguments. A listed path below the current
+  // folder keeps its place below the output folder (art/SUB/A.ANS goes to OUT/art/SUB/A.ANS.png),
+  // as an archiver keeps the paths it is given; one outside it is placed by its name, as a PATH
+  // argument is.
+  std::vector<std::string> listed;
+  // Each picture's thumbnail goes to the same place below OUT/thumbnails.
+  bool thumbnails = false;
 };
 
 // A file's picture is named after the file with ".png" added (ART.ANS becomes ART.ANS.png, so
@@ -53,5 +73,9 @@ struct WalkOptions {
 // packs' listings are read through `packs`, which the files' machines share afterwards.
 JobList CollectJobs(const std::vector<std::string>& paths, const WalkOptions& options,
                     machine::PackStore& packs);
+
+// Where a listed path goes below the output folder: its own path when it lies below the current
+// folder `here`, otherwise its name; never a path that leaves the output folder.
+std::filesystem::path ListedPlace(const std::string& listed, const std::filesystem::path& here);
 
 }  // namespace zentil::host

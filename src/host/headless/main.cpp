@@ -81,9 +81,7 @@ int main(int argc, char** argv) {
     zentil::host::HeadlessHost host(zentil::host::ScheduleScript(commands),
                                     parsed.options.maxFrames, std::cout, std::cerr);
     const int exitCode = zentil::host::RunProgram(
-        zentil::host::MakeMachineConfig(parsed.options.run), host,
-        parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-        parsed.options.run.startEntry, parsed.options.run.startSearch, parsed.options.run.reading);
+        parsed.options.run, host, parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
     // A capture the script asks for and the run never reached is a capture not written; an end
     // of the run's own (the frame limit, no extended memory) says more and is kept.
     if (host.ReportUnfinished() && exitCode == 0)

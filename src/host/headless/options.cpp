@@ -7,16 +7,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
+#include "host/options/command_line.h"
+#include "host/options/settings_options.h"
 #include "machine/cp437.h"
 #include "machine/dos/directory.h"
 #include "machine/dos/drives.h"
-#include "zentil_version.h"
 
 namespace zentil::host {
 
@@ -25,28 +25,6 @@ namespace {
 // The XMS driver's size queries report kilobytes in 16 bits.
 constexpr uint64_t kMaxXmsKb = 65535;
 constexpr uint64_t kMaxFrames = 1'000'000'000;
-
-std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max) {
-  uint64_t value = 0;
-  if (text.empty())
-    return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value > max)
-    return std::nullopt;
-  return value;
-}
-
-// A check of a number option's text that says, in the program's words, what it needs.
-CLI::Validator NumberFrom(uint64_t min, uint64_t max, std::string need) {
-  return CLI::Validator(
-      [=](std::string& text) -> std::string {
-        const std::optional<uint64_t> n = ParseNumber(text, max);
-        if (!n || *n < min)
-          return need + ", not '" + text + "'";
-        return {};
-      },
-      "");
-}
 
 // The longest text the search field holds.
 constexpr size_t kSearchTextLimit = 30;
@@ -90,12 +68,6 @@ std::optional<char> SearchCharacterOf(char32_t c) {
   return std::nullopt;
 }
 
-// Help texts keep the option names and values in one column the width of a terminal.
-class Formatter : public CLI::Formatter {
- public:
-  Formatter() { column_width(22); }
-};
-
 // Whether DOS can make `folder` (a host path from the root, which is drive C:) its current
 // directory: its DOS form, the alias of every part joined by backslashes, fits the longest
 // current directory DOS keeps, drive and backslash included, as the drives check it.
@@ -121,30 +93,7 @@ bool FitsDosCurrentDirectory(machine::DirectoryCache& cache, const std::string& 
   return 3 + text <= machine::kMaxCurrentDirectory;
 }
 
-// --fonts: "sauce" or "vga", in any case, stored as the number of its SauceFonts value.
-CLI::Validator FontsChoice() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        const std::string lower = CLI::detail::to_lower(text);
-        if (lower == "sauce" || lower == "vga") {
-          text = std::to_string(
-              static_cast<int>(lower == "vga" ? SauceFonts::kVga : SauceFonts::kSauce));
-          return {};
-        }
-        return "needs sauce or vga, not '" + text + "'";
-      },
-      "");
-}
-
 }  // namespace
-
-void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer) {
-  app.description(std::string(description));
-  app.footer(std::string(footer));
-  app.set_version_flag("--version", app.get_name() + " " + kVersion);
-  app.formatter(std::make_shared<Formatter>());
-  app.get_formatter()->label("OPTIONS", "OPTION");
-}
 
 void AddRunOptions(CLI::App& app, RunOptions& run) {
   app.add_option("PATH", run.startDirectory,
@@ -176,20 +125,6 @@ void AddRunOptions(CLI::App& app, RunOptions& run) {
           },
           ""));
   AddArtReadingOptions(app, run.reading);
-}
-
-void AddArtReadingOptions(CLI::App& app, ArtReading& reading) {
-  app.add_option("--fonts", reading.fonts,
-                 "the letters of the pieces: sauce (the font a SAUCE record names, 9 pixels wide "
-                 "where it asks for that; the default) or vga (every piece in the viewer's font, "
-                 "8 pixels wide)")
-      ->type_name("WHICH")
-      ->transform(FontsChoice());
-  app.add_flag_callback(
-         "--modern", [&reading] { reading.ansi = AnsiReading::kModern; },
-         "read ANSI as today's drawing programs write it: private ESC[? sequences, iCE colours "
-         "by ESC[?33h, 24-bit colours, a SAUCE record after the text without an end-of-file mark")
-      ->disable_flag_override();
 }
 
 std::string SearchTextFromArgument(std::string_view text, std::string& cp437) {
@@ -234,7 +169,7 @@ void ParseWith(CLI::App& app, std::span<const std::string_view> args, std::strin
     output = std::string(version.what()) + "\n";
   } catch (const CLI::ParseError& wrong) {
     error = wrong.what();
-    error += "\nRun '" + app.get_name() + " --help' to see the options.";
+    error += "\n" + HelpHint(app.get_name());
   }
 }
 
@@ -255,16 +190,15 @@ ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> 
                   "  vram FILE        save the 32 KB of text memory at B800h\n"
                   "  close            as closing the window (Esc until the program ends)\n"
                   "Key names: Esc Enter Tab Backspace Space Up Down Left Right PgUp PgDn Home "
-                  "End Ins\n"
-                  "  Del F1..F12 NumLock KP0..KP9 KP. KP+ KP- KP* KP/ KPEnter Shift RShift Ctrl "
-                  "RCtrl\n"
-                  "  Alt RAlt CapsLock ScrollLock, or one printable character (shifted ones press "
-                  "Shift).\n"
-                  "Chords: Ctrl+, Alt+ and Shift+ before a key hold those around it (key Ctrl+F,\n"
-                  "  key Alt+X, key Shift+Tab, hold Ctrl+Down 30).\n"
-                  "The exit code is the program's; 124 when the frame limit is reached, 2 for a "
-                  "wrong\n"
-                  "command line or script, 1 when a capture cannot be written.");
+                  "End Ins Del F1..F12 NumLock KP0..KP9 KP. KP+ KP- KP* KP/ KPEnter Shift RShift "
+                  "Ctrl RCtrl Alt RAlt CapsLock ScrollLock, or one printable character (shifted "
+                  "ones press Shift).\n"
+                  "Chords: Ctrl+, Alt+ and Shift+ before a key hold those around it (key Ctrl+F, "
+                  "key Alt+X, key Shift+Tab, hold Ctrl+Down 30).\n"
+                  "Settings chosen here last until the program ends; nothing is saved.\n"
+                  "Exit codes: the program's (0 after a normal exit, 4 without XMS); 124 when the "
+                  "frame limit is reached; 1 when a capture cannot be written; 2 for a wrong "
+                  "command line or script.");
   AddRunOptions(app, o.run);
   // The scripts run in the order given, --keys and --script mixed, so each one is taken as it
   // is read.
@@ -299,6 +233,7 @@ ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> 
       ->type_name("N")
       ->check(NumberFrom(1, kMaxFrames, "needs a number of frames above 0"));
   app.add_flag("--demo", o.demo, "run the text mode demonstration instead of the program");
+  AddStartSettingsOptions(app, o.run.settings);
   ParseWith(app, args, result.error, result.output);
   return result;
 }
@@ -310,12 +245,14 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
   app.name("zentil");
   DescribeProgram(
       app, "Browses and shows BBS text-mode art (ANSI, ASCII, BIN) in a window.",
-      "Keys of the window: Alt+Enter toggles full screen; F12 saves the frame shown as a PNG in\n"
-      "$XDG_PICTURES_DIR/zentil (else ~/Pictures/zentil). Closing the window ends the program,\n"
-      "closing it again ends it at once. The program's own keys: F1 in the browser.\n"
-      "Environment: ZENTIL_XMS_KB sizes the XMS driver as --xms does, ZENTIL_PRESENTER\n"
-      "chooses as --presenter does (the options win).\n"
-      "Exit codes: the program's (0 after a normal exit, 4 without XMS); 1 when no window can\n"
+      "Keys of the window: Alt+Enter toggles full screen; F12 saves the frame shown as a PNG "
+      "in $XDG_PICTURES_DIR/zentil (else ~/Pictures/zentil) and names it in the window's "
+      "title. Closing the window ends the program, closing it again ends it at once. The "
+      "program's own keys: F1 in the browser, and the manual page zentil(1).\n"
+      "Settings chosen here last until the program ends; nothing is saved.\n"
+      "Environment: ZENTIL_XMS_KB sizes the XMS driver as --xms does, ZENTIL_PRESENTER chooses "
+      "as --presenter does (the options win).\n"
+      "Exit codes: the program's (0 after a normal exit, 4 without XMS); 1 when no window can "
       "be opened; 2 for a wrong command line or a PATH that cannot be read.");
   AddRunOptions(app, o.run);
   app.add_flag("--demo", o.demo, "run the text mode demonstration instead of the program");
@@ -323,6 +260,12 @@ ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args
                  "how frames reach the window: gpu (SDL's renderer), cpu (drawn by the program), "
                  "auto (default: cpu where the renderer is a software one)")
       ->type_name("WAY");
+  static const OptionNames kCaptures{{"shown", 0}, {"raw", 1}};
+  AddNamedOption(app, "--capture", "SHAPE",
+                 "what F12 saves: the 640 x 480 picture the window shows at one times, or the "
+                 "frame as the VGA draws it",
+                 kCaptures, o.capture);
+  AddStartSettingsOptions(app, o.run.settings);
   ParseWith(app, args, result.error, result.output);
   return result;
 }

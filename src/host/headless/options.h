@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "host/headless/runner.h"
+#include "host/options/command_line.h"
+#include "host/options/settings_options.h"
 
 namespace CLI {
 class App;
 }
 
 namespace zentil::host {
-
-// Exit code of every front end for a command line it cannot take.
-inline constexpr int kExitUsage = 2;
 
 // Where a piece of key script comes from.
 struct ScriptSource {
@@ -38,6 +37,7 @@ struct WindowOptions {
   RunOptions run;
   bool demo = false;
   std::optional<std::string> presenter;  // --presenter as given, for the window to judge
+  uint8_t capture = 0;  // --capture: 0 the picture the window shows at 1x, 1 the raw frame
 };
 
 // The result of reading a command line. A front end prints `output` on standard output and ends
@@ -63,17 +63,16 @@ struct ParsedArgs {
 //   --max-frames N   end with exit code 124 when N frames have passed (headless)
 //   --demo           run the text mode demonstration instead of the program
 //   --presenter WAY  how the window draws frames: auto, gpu or cpu (window)
+//   --capture SHAPE  what F12 saves: shown (640 x 480, as the window shows it) or raw (window)
+//   --mode, --kind, --palette, --ice, --scroller, --speed, --width, --sort, --mask
+//                    the settings the program starts with (host/options/settings_options.h)
 //   --help, --version
 ParsedArgs<HeadlessOptions> ParseHeadlessArgs(std::span<const std::string_view> args);
 ParsedArgs<WindowOptions> ParseWindowArgs(std::span<const std::string_view> args);
 
-// For every front end's command line: the program name, what it does, --help and --version, and
-// the footer (keys, environment, exit codes) that --help shows after the options.
-void DescribeProgram(CLI::App& app, std::string_view description, std::string_view footer);
 // The options of RunOptions: PATH, --dir, --xms, --find, --fonts and --modern.
 void AddRunOptions(CLI::App& app, RunOptions& run);
-// --fonts sauce|vga and --modern, into `reading`.
-void AddArtReadingOptions(CLI::App& app, ArtReading& reading);
+// AddArtReadingOptions (--fonts sauce|vga and --modern) is in host/options/settings_options.h.
 
 // The text of --find (UTF-8, as the command line gives it) in code page 437, as the search field
 // would hold it when typed: 1 to 30 characters the field takes, not all blanks. Returns an error

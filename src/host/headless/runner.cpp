@@ -5,7 +5,6 @@
 #include "host/headless/prompt.h"
 #include "machine/machine.h"
 #include "platform/pc.h"
-#include "shell/main_program.h"
 #include "state/start_entry.h"
 
 namespace zentil::host {
@@ -31,8 +30,8 @@ machine::MachineConfig MakeMachineConfig(const RunOptions& options) {
 }
 
 int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
-               std::string_view startEntry, std::string_view startSearch,
-               const ArtReading& reading) {
+               std::string_view startEntry, std::string_view startSearch, const ArtReading& reading,
+               const SettingsRecord& settings) {
   machine::Machine pc(config, host);
   AttachMachine(&pc);
   // Detach on every way out, so no platform unit keeps a machine that is gone.
@@ -40,10 +39,12 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
     ~Detach() { AttachMachine(nullptr); }
   } detach;
   try {
-    // Every run starts with it set, so that no earlier run's file is opened again.
+    // Every run starts with these set, so that no earlier run's file, search, reading or
+    // settings come back.
     zentil::startEntry = PString<13>(startEntry);
     zentil::startSearch = PString<30>(startSearch);
     zentil::artReading = reading;
+    StartSettings = settings;
     ShowStartPrompt(pc, config.commandLine);
     entry();
     return 0;
@@ -54,9 +55,9 @@ int RunProgram(const machine::MachineConfig& config, machine::Host& host, Progra
   }
 }
 
-int RunProgram(const RunOptions& options, machine::Host& host) {
-  return RunProgram(MakeMachineConfig(options), host, &ProgramMain, options.startEntry,
-                    options.startSearch, options.reading);
+int RunProgram(const RunOptions& options, machine::Host& host, ProgramEntry entry) {
+  return RunProgram(MakeMachineConfig(options), host, entry, options.startEntry,
+                    options.startSearch, options.reading, options.settings);
 }
 
 }  // namespace zentil::host

@@ -8,6 +8,7 @@
 #include "machine/config.h"
 #include "machine/host.h"
 #include "state/art_reading.h"
+#include "state/settings.h"
 
 namespace zentil::host {
 
@@ -24,6 +25,7 @@ struct RunOptions {
   std::string startEntry;      // DOS name of a file in it to open at once; empty: none
   std::string startSearch;     // text to search for at once, code page 437; empty: none
   ArtReading reading;          // --fonts and --modern
+  SettingsRecord settings;     // the settings the program starts with (state/settings.h)
 };
 
 // The machine a run uses: the start directory made absolute, C: on the host's root, and the
@@ -36,12 +38,13 @@ using ProgramEntry = void (*)();
 // Returns the program's exit code: the one given to the DOS terminate service, 0 when the program
 // returns by itself (as a DOS program's return ends it with code 0), or a HostStop's code.
 // `startEntry` is the file the browser opens at once, `startSearch` the text it searches for at
-// once (see state/start_entry.h), `reading` how the run reads art (state/art_reading.h).
+// once (see state/start_entry.h), `reading` how the run reads art (state/art_reading.h),
+// `settings` the settings it starts with.
 int RunProgram(const machine::MachineConfig& config, machine::Host& host, ProgramEntry entry,
                std::string_view startEntry = {}, std::string_view startSearch = {},
-               const ArtReading& reading = {});
+               const ArtReading& reading = {}, const SettingsRecord& settings = {});
 
-// The same with the program itself.
-int RunProgram(const RunOptions& options, machine::Host& host);
+// The same on the machine of `options`, with its start entry, search, reading and settings.
+int RunProgram(const RunOptions& options, machine::Host& host, ProgramEntry entry);
 
 }  // namespace zentil::host

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "host/headless/png.h"
+#include "host/sdl/layout.h"
 
 namespace zentil::host {
 
@@ -23,6 +24,10 @@ namespace fs = std::filesystem;
 
 // Captures of one second beyond this many are refused rather than searched for without end.
 constexpr int kMaxSequence = 1000;
+
+// The monitor picture the window shows at 1x.
+constexpr int kShownWidth = 640;
+constexpr int kShownHeight = 480;
 
 bool IsSet(const char* value) {
   return value != nullptr && *value != '\0';
@@ -138,20 +143,58 @@ CaptureResult SaveCapture(const machine::Frame& frame, const std::string& folder
   return result;
 }
 
-void CaptureFrameKey(const machine::Frame& frame) {
+machine::Frame FrameAsShown(const machine::Frame& frame) {
+  machine::Frame shown;
+  shown.width = kShownWidth;
+  shown.height = kShownHeight;
+  shown.version = frame.version;
+  shown.rgba.assign(static_cast<size_t>(kShownWidth) * kShownHeight, 0xFF000000u);
+  if (frame.width <= 0 || frame.height <= 0)
+    return shown;
+  const Placement p = PlaceFrame(kShownWidth, kShownHeight, frame.width, frame.height);
+  for (int y = 0; y < p.height; ++y) {
+    const int row = FrameLineOf(y, p.height, frame.height);
+    uint32_t* out = &shown.rgba[static_cast<size_t>(p.y + y) * kShownWidth + p.x];
+    for (int x = 0; x < p.width; ++x)
+      out[x] = frame.At(FrameLineOf(x, p.width, frame.width), row);
+  }
+  return shown;
+}
+
+CaptureResult CaptureFrameKey(const machine::Frame& frame, CaptureShape shape) {
   const EnvironmentLookup environment = [](const char* name) { return std::getenv(name); };
   const std::optional<std::string> folder = CaptureFolder(environment, ReadUserDirs(environment));
+  CaptureResult result;
   if (!folder) {
-    std::fprintf(stderr, "zentil: cannot save the frame: no pictures folder (HOME is not set)\n");
-    return;
+    result.error = "no pictures folder (HOME is not set)";
+  } else if (shape == CaptureShape::kRaw || frame.width <= 0 || frame.height <= 0) {
+    result = SaveCapture(frame, *folder, std::time(nullptr));
+  } else {
+    result = SaveCapture(FrameAsShown(frame), *folder, std::time(nullptr));
   }
-  const CaptureResult result = SaveCapture(frame, *folder, std::time(nullptr));
   if (!result.error.empty()) {
     std::fprintf(stderr, "zentil: cannot save the frame: %s\n", result.error.c_str());
-    return;
+    return result;
   }
   std::fprintf(stdout, "zentil: frame saved as %s\n", result.path.c_str());
   std::fflush(stdout);
+  return result;
+}
+
+std::string CaptureTitle(const CaptureResult& result, const char* home) {
+  if (!result.error.empty())
+    return "ZENTiL - cannot save the frame: " + result.error;
+  std::string path = result.path;
+  if (IsSet(home)) {
+    std::string prefix(home);
+    while (prefix.size() > 1 && prefix.back() == '/')
+      prefix.pop_back();
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+        path[prefix.size()] == '/') {
+      path = std::string(1, '~').append(path, prefix.size());
+    }
+  }
+  return "ZENTiL - saved " + path;
 }
 
 }  // namespace zentil::host

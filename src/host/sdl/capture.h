@@ -1,7 +1,10 @@
 // F12 in the window: the frame now shown saved as a PNG picture in the user's pictures folder,
 // named by the date and time. Never in the folders being browsed, and never over another file.
+// The picture has the monitor's 4:3 shape, as the window shows the frame at its smallest whole
+// size, or is the frame as the VGA scans it out.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -36,8 +39,23 @@ struct CaptureResult {
 // sequence number when that name is taken.
 CaptureResult SaveCapture(const machine::Frame& frame, const std::string& folder, std::time_t now);
 
+// What a capture holds.
+enum class CaptureShape : uint8_t {
+  kAsShown,  // the 640 x 480 picture the window shows at 1x, every row as the window maps it
+  kRaw,      // the frame as the VGA scans it out (720 x 400 in the text modes)
+};
+
+// `frame` as the window shows it at its smallest whole size: the 640 x 480 monitor picture, each
+// pixel the frame pixel its row and column map to, as the program's own presenter draws it.
+machine::Frame FrameAsShown(const machine::Frame& frame);
+
 // The whole key: the folder from this process's environment and the desktop's user-dirs.dirs,
-// the picture written, its path printed on standard output, or one line on standard error.
-void CaptureFrameKey(const machine::Frame& frame);
+// the picture written in `shape`, its path printed on standard output, or one line on standard
+// error. Returns what was done, for the window to show.
+CaptureResult CaptureFrameKey(const machine::Frame& frame, CaptureShape shape);
+
+// The window title that tells of `result` for a while: the picture's path, with the home folder
+// written as ~, or why nothing was saved.
+std::string CaptureTitle(const CaptureResult& result, const char* home);
 
 }  // namespace zentil::host

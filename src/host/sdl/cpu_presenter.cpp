@@ -48,10 +48,10 @@ void FrameScaler::Prepare(const machine::Frame& frame, const SDL_Surface& surfac
   const Placement& p = placement_;
   columns_.resize(static_cast<size_t>(p.width));
   for (int x = 0; x < p.width; ++x)
-    columns_[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * frame.width / p.width);
+    columns_[static_cast<size_t>(x)] = FrameLineOf(x, p.width, frame.width);
   rows_.resize(static_cast<size_t>(p.height));
   for (int y = 0; y < p.height; ++y)
-    rows_[static_cast<size_t>(y)] = static_cast<int>(int64_t{y} * frame.height / p.height);
+    rows_[static_cast<size_t>(y)] = FrameLineOf(y, p.height, frame.height);
   line_.resize(static_cast<size_t>(frame.width));
 }
 

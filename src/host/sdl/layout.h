@@ -25,4 +25,10 @@ struct Placement {
 // 1280 × 960 window); then, and when not even one multiple fits, it fills that picture.
 Placement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
 
+// The frame row (or column) that picture row `placed` of a picture `placedSize` rows tall shows of
+// a frame `frameSize` rows tall: the nearest above, with no smoothing.
+inline int FrameLineOf(int placed, int placedSize, int frameSize) {
+  return static_cast<int>(static_cast<long long>(placed) * frameSize / placedSize);
+}
+
 }  // namespace zentil::host

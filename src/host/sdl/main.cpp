@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentil: cannot open a window: %s\n", error.c_str());
     return kExitNoWindow;
   }
+  static_assert(static_cast<uint8_t>(zentil::host::CaptureShape::kRaw) == 1);
+  host->SetCaptureShape(static_cast<zentil::host::CaptureShape>(parsed.options.capture));
   try {
     const int exitCode = zentil::host::RunProgram(
-        zentil::host::MakeMachineConfig(parsed.options.run), *host,
-        parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain,
-        parsed.options.run.startEntry, parsed.options.run.startSearch, parsed.options.run.reading);
+        parsed.options.run, *host, parsed.options.demo ? &zentil::RunDemo : &zentil::ProgramMain);
     host.reset();
     return exitCode;
   } catch (const std::exception& e) {

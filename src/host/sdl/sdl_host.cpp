@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,23 @@ constexpr std::chrono::milliseconds kBusyPollInterval{2};
 
 // The BIOS keyboard flag for Num Lock in the shift flags at 0417h.
 constexpr uint8_t kNumLockFlag = 0x20;
+
+// The window's name, and how long a title that tells of a capture stays instead of it.
+constexpr const char* kWindowTitle = "ZENTiL";
+constexpr uint32_t kCaptureTitleMs = 3000;
+
+// The SDL event a title's timer sends when the title is to go; registered at the first capture.
+std::atomic<uint32_t> titleEvent{0};
+
+// Runs on SDL's timer thread: asks the window, through its event queue, to take its own name
+// again. The title's generation rides in the event's code.
+uint32_t TitleTimerDone(uint32_t /*interval*/, void* generation) {
+  SDL_Event event{};
+  event.type = titleEvent.load();
+  event.user.code = static_cast<int32_t>(reinterpret_cast<intptr_t>(generation));
+  SDL_PushEvent(&event);
+  return 0;
+}
 
 bool IsSet(const char* variable) {
   const char* value = std::getenv(variable);
@@ -159,7 +178,7 @@ bool SdlHost::CreateWindow(std::string& error) {
   const bool haveDesktop = SDL_GetDisplayUsableBounds(0, &desktop) == 0;
   if (haveDesktop)
     scale = WindowScale(desktop.w, desktop.h, kUsualWindowFrame, kPictureWidth, kPictureHeight);
-  window_ = SDL_CreateWindow("ZENTiL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kPictureWidth * scale, kPictureHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
@@ -219,6 +238,8 @@ void SdlHost::OpenAudio() {
 }
 
 SdlHost::~SdlHost() {
+  if (titleTimer_ != 0)
+    SDL_RemoveTimer(titleTimer_);
   if (audioDevice_ != 0)
     SDL_CloseAudioDevice(audioDevice_);
   DropTextures();
@@ -266,6 +287,9 @@ void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
     Handle(machine, event);
   if (needsRedraw_ && ShowsFrameOf(machine) && PresenterReady())
     Draw();
+  // Should the timer's event not come (no timer could be set), the title goes when it is due.
+  if (titleShown_ && now >= titleUntil_)
+    RestoreTitle(titleGeneration_);
 }
 
 void SdlHost::Handle(machine::Machine& machine, const SDL_Event& event) {
@@ -317,6 +341,8 @@ void SdlHost::Handle(machine::Machine& machine, const SDL_Event& event) {
       needsRedraw_ = true;
       break;
     default:
+      if (titleEvent.load() != 0 && event.type == titleEvent.load())
+        RestoreTitle(event.user.code);
       break;
   }
 }
@@ -339,8 +365,12 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
   }
   if (scancode == SDL_SCANCODE_F12) {
     // The capture key belongs to the window, like Alt+Enter: the PC never hears of it.
-    if (down && ShowsFrameOf(machine))
-      CaptureFrameKey(*shown_);
+    if (down && ShowsFrameOf(machine)) {
+      // Standard output is seen by nobody when the program was started from the desktop; the
+      // title bar is where the user looks.
+      const CaptureResult result = CaptureFrameKey(*shown_, captureShape_);
+      ShowTitleForAWhile(CaptureTitle(result, std::getenv("HOME")));
+    }
     return;
   }
   const machine::PcKey key = PcKeyForScancode(scancode);
@@ -475,6 +505,35 @@ void SdlHost::Draw() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, source, nullptr, &target);
   SDL_RenderPresent(renderer_);
+}
+
+// --- The title --------------------------------------------------------------------------------
+
+void SdlHost::ShowTitleForAWhile(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+  titleShown_ = true;
+  titleUntil_ = Clock::now() + std::chrono::milliseconds(kCaptureTitleMs);
+  ++titleGeneration_;
+  if (titleEvent.load() == 0) {
+    const uint32_t registered = SDL_RegisterEvents(1);
+    if (registered == static_cast<uint32_t>(-1) || SDL_InitSubSystem(SDL_INIT_TIMER) != 0)
+      return;
+    titleEvent.store(registered);
+  }
+  if (titleTimer_ != 0)
+    SDL_RemoveTimer(titleTimer_);
+  // The timer thread only puts an event in the queue, which wakes the wait for the next tick
+  // like any other; the window's own thread changes the title back.
+  titleTimer_ = SDL_AddTimer(kCaptureTitleMs, &TitleTimerDone,
+                             reinterpret_cast<void*>(static_cast<intptr_t>(titleGeneration_)));
+}
+
+void SdlHost::RestoreTitle(int generation) {
+  if (!titleShown_ || generation != titleGeneration_)
+    return;
+  titleShown_ = false;
+  titleTimer_ = 0;
+  SDL_SetWindowTitle(window_, kWindowTitle);
 }
 
 // --- Sound and console ----------------------------------------------------------------------

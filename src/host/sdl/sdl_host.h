@@ -3,11 +3,13 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/headless/closing.h"
+#include "host/sdl/capture.h"
 #include "host/sdl/cpu_presenter.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter_choice.h"
@@ -41,6 +43,9 @@ class SdlHost final : public machine::Host {
   void Speaker(bool on, double hz) override;
   void ConsoleOutput(std::string_view bytes) override;
 
+  // What F12 saves: the picture the window shows at 1x (the default) or the frame as it is.
+  void SetCaptureShape(CaptureShape shape) { captureShape_ = shape; }
+
  private:
   SdlHost() = default;
   bool Create(PresenterRequest request, std::string& error);
@@ -58,6 +63,9 @@ class SdlHost final : public machine::Host {
   void ReleaseAllKeys(machine::Machine& machine);
   void SyncNumLock(machine::Machine& machine);
   void Draw();
+  // Shows `title` for a few seconds, then the window's own name again.
+  void ShowTitleForAWhile(const std::string& title);
+  void RestoreTitle(int generation);
   // Whether a frame is on screen and it is `machine`'s, so that it may be read.
   bool ShowsFrameOf(machine::Machine& machine) const;
   void DropTextures();
@@ -95,6 +103,14 @@ class SdlHost final : public machine::Host {
 
   WallClockPacer pacer_;
   WallClockPacer::Clock::time_point lastPoll_;  // when input was last looked for
+
+  CaptureShape captureShape_ = CaptureShape::kAsShown;
+  // A title that tells of a capture, and which one it is, so that the timer of an earlier one
+  // does not cut a later one short.
+  int titleGeneration_ = 0;
+  int titleTimer_ = 0;
+  bool titleShown_ = false;
+  std::chrono::steady_clock::time_point titleUntil_;
 
   bool audioTried_ = false;
   uint32_t audioDevice_ = 0;  // 0: no sound

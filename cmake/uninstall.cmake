@@ -1,0 +1,32 @@
+# Removes what `cmake --install` wrote, as listed in the build's install_manifest.txt, and the
+# package's own documentation folder when that is left empty. Folders others share (bin/,
+# share/man/man1/, the icon theme's) stay.
+#
+# usage: cmake -DMANIFEST=BUILD/install_manifest.txt -P cmake/uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build folder")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders)
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+    if(EXISTS "${file}")
+      message(FATAL_ERROR "cannot remove ${file}")
+    endif()
+  else()
+    message(STATUS "Already gone: ${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  if(folder MATCHES "/share/doc/zentil$")
+    list(APPEND folders "${folder}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+foreach(folder IN LISTS folders)
+  file(GLOB left "${folder}/*")
+  if(NOT left)
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
