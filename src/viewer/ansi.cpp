@@ -335,27 +335,35 @@ bool ControlSequenceRun(SequenceBytes& in, uint8_t b) {
 struct KnownSequence {
   uint64_t low = 0;  // the bytes after "[", final byte included, zero beyond it
   uint64_t high = 0;
-  AnsiReading reading = AnsiReading::kClassic;  // the reading that read the parameters
-  ControlSequence sequence;
-  uint8_t final = 0;  // 0: nothing kept here (a sequence that ends in a NUL is read each time)
-  uint32_t id = 0;    // which sequence the slot holds, for the renditions kept of it
+  uint32_t id = 0;  // which sequence the slot holds, for the renditions kept of it
   // A colour sequence that starts with 0 sets everything: its outcome is the same from every
   // rendition (a PackedRendition).
-  bool resets = false;
   uint32_t outcome = 0;
+  int16_t first = 0;  // the first parameter, which the moves read
+  uint8_t final = 0;  // 0: nothing kept here (a sequence that ends in a NUL is read each time)
+  AnsiReading reading = AnsiReading::kClassic;  // the reading that read the parameters
+  bool resets = false;
 };
 
 constexpr size_t kKnownSequences = 1024;
+// The bytes, the final and the outcome of each sequence kept are looked up for every sequence
+// met, so they are kept apart from the parameters (which only the sequences other than colours
+// and moves forward read): the keys fit the first-level cache.
 std::array<KnownSequence, kKnownSequences> knownSequences;
+std::array<ControlSequence, kKnownSequences> knownParameters;
 uint32_t lastSequenceId = 0;
+
+// The parameters kept with `known`.
+const ControlSequence& ParametersOf(const KnownSequence& known) {
+  return knownParameters[static_cast<size_t>(&known - knownSequences.data())];
+}
 
 // And an SGR sequence's effect from each rendition it was met in: most of what a drawing does
 // between its cells.
 struct KnownRendition {
-  uint32_t sequenceId = 0;  // 0: nothing kept here
+  uint32_t sequenceId = 0;  // 0: nothing kept here (a sequence's id also tells its reading)
   uint32_t from = 0;        // PackedRendition before and after
   uint32_t to = 0;
-  AnsiReading reading = AnsiReading::kClassic;
 };
 
 constexpr size_t kKnownRenditions = 8192;
@@ -392,11 +400,18 @@ uint64_t NotParameterBytes(uint64_t w) {
   return above | colon;
 }
 
-// The first `count` bytes of `w` (0..8), the rest zero. (Shifted in two halves, so that eight
-// bytes shift the one out and leave all ones.)
-uint64_t FirstBytes(uint64_t w, uint32_t count) {
-  return w & (((uint64_t{1} << (4 * count)) << (4 * count)) - 1);
-}
+// Masks of the first n bytes of a word, n = 0..8.
+constexpr std::array<uint64_t, 9> kFirstBytes = {
+    0,
+    0xFFu,
+    0xFFFFu,
+    0xFFFFFFu,
+    0xFFFFFFFFu,
+    0xFFFFFFFFFFu,
+    0xFFFFFFFFFFFFu,
+    0xFFFFFFFFFFFFFFu,
+    0xFFFFFFFFFFFFFFFFu,
+};
 
 // Reads the parameters of the control sequence in bytes[0..] (after "["), as the byte-by-byte
 // parser does in `reading`, up to its final byte, which it returns; `length` is where that byte
@@ -450,32 +465,39 @@ struct SequenceSpot {
   if (reading == AnsiReading::kModern && bracket + 1 < end && body[0] == '?')
     return spot;
   if (bracket + 1 + kKnownSequenceBytes <= kReaderBufferBytes) {
+    // The sequence's bytes, its final byte included, as two words (`high` zero when they fit
+    // in one, as most do).
     const uint64_t w0 = Word(body);
-    const uint64_t w1 = Word(body + 8);
     const uint64_t ends0 = NotParameterBytes(w0);
+    uint64_t low = w0;
+    uint64_t high = 0;
     if (ends0 != 0) [[likely]] {
       spot.length = static_cast<uint32_t>(std::countr_zero(ends0)) / 8;
+      low = w0 & kFirstBytes[spot.length + 1];
     } else {
+      const uint64_t w1 = Word(body + 8);
       const uint64_t ends1 = NotParameterBytes(w1);
       spot.length =
           ends1 != 0 ? 8 + static_cast<uint32_t>(std::countr_zero(ends1)) / 8 : kKnownSequenceBytes;
+      if (spot.length < kKnownSequenceBytes)
+        high = w1 & kFirstBytes[spot.length + 1 - 8];
     }
     if (spot.length < kKnownSequenceBytes) {
       if (bracket + 1 + spot.length >= end)
         return spot;
-      const uint64_t low = FirstBytes(w0, std::min(spot.length + 1, 8u));
-      const uint64_t high = FirstBytes(w1, spot.length + 1 > 8 ? spot.length + 1 - 8 : 0);
-      const size_t slot = ((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 54 &
-                          (kKnownSequences - 1);
+      const size_t slot =
+          ((low ^ std::rotl(high, 29)) * 0x9E3779B97F4A7C15u) >> 54 & (kKnownSequences - 1);
       KnownSequence& known = knownSequences[slot];
       if (known.final == 0 || known.low != low || known.high != high || known.reading != reading) {
-        known.final = ReadParameters(body, spot.length, known.sequence, reading);
+        ControlSequence& sequence = knownParameters[slot];
+        known.final = ReadParameters(body, spot.length, sequence, reading);
+        known.first = sequence.params[0];
         known.low = low;
         known.high = high;
         known.reading = reading;
-        known.resets = known.final == 'm' && known.sequence.params[0] == 0;
+        known.resets = known.final == 'm' && sequence.params[0] == 0;
         if (known.resets) {
-          const Rendition r = Rendered(Rendition{}, known.sequence, reading);
+          const Rendition r = Rendered(Rendition{}, sequence, reading);
           known.outcome = PackedRendition(r.foreground, r.background, r.boldOn, r.blinkOn);
         }
         if (++lastSequenceId == 0) {
@@ -507,13 +529,12 @@ struct SequenceSpot {
     return known.outcome;
   const size_t slot = (known.id * 0x9E3779B1u ^ from * 0x85EBCA77u) >> 19 & (kKnownRenditions - 1);
   KnownRendition& kept = knownRenditions[slot];
-  if (kept.sequenceId != known.id || kept.from != from || kept.reading != known.reading) {
+  if (kept.sequenceId != known.id || kept.from != from) {
     const Rendition r =
         Rendered({static_cast<uint8_t>(from), static_cast<uint8_t>(from >> 8),
                   static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 24)},
-                 known.sequence, known.reading);
-    kept = {known.id, from, PackedRendition(r.foreground, r.background, r.boldOn, r.blinkOn),
-            known.reading};
+                 ParametersOf(known), known.reading);
+    kept = {known.id, from, PackedRendition(r.foreground, r.background, r.boldOn, r.blinkOn)};
   }
   return kept.to;
 }
@@ -542,7 +563,7 @@ bool BufferedControlSequence() {
       break;
   }
   reader.index = i + 2 + spot.length;
-  DispatchControlSequence(spot.known->sequence, spot.known->final);
+  DispatchControlSequence(ParametersOf(*spot.known), spot.known->final);
   return true;
 }
 
@@ -606,12 +627,24 @@ void ShownRun() {
     column = c.column;
   };
   for (;;) {
-    if (c.row == v.rowBuffer.bufferedRow) {
+    if (i >= end)
+      break;
+    uint8_t b = bytes[i];
+    if (b >= 32 || ((kNotShown >> b) & 1) == 0) {
+      // A cell at the last column wraps the line (the ordinary way); one on another row than
+      // the buffered one takes that row up first.
+      if (column >= lastColumn)
+        break;
+      if (c.row != v.rowBuffer.bufferedRow) {
+        putBack();
+        ChangeBufferedRow();
+        continue;
+      }
+      // The cells up to the next byte that is not shown, the last column or the run's end.
+      const uint32_t stop =
+          i + std::min<uint32_t>(end - i, static_cast<uint32_t>(lastColumn - column));
       const auto attribute = static_cast<uint8_t>(rendition + 16 * (rendition >> 8));
-      while (i < end && column < lastColumn) {
-        const uint8_t b = bytes[i];
-        if (b < 32 && ((kNotShown >> b) & 1) != 0)
-          break;
+      for (;;) {
         if constexpr (kLayout == CanvasLayout::textLayout) {
           row[2 * column] = b;
           row[2 * column + 1] = attribute;
@@ -624,19 +657,12 @@ void ShownRun() {
           rendition = (rendition & 0xFFFF0000u) | PackedRendition(c.foreground, c.background, 0, 0);
         }
         ++column;
-        ++i;
+        if (++i == stop)
+          break;
+        b = bytes[i];
+        if (b < 32 && ((kNotShown >> b) & 1) != 0)
+          break;
       }
-    }
-    if (i >= end)
-      break;
-    const uint8_t b = bytes[i];
-    if (b >= 32 || ((kNotShown >> b) & 1) == 0) {
-      // A cell the run did not place: at the last column, which wraps the line (the ordinary
-      // way), or on another row than the buffered one, which takes that row up first.
-      if (column >= lastColumn)
-        break;
-      putBack();
-      ChangeBufferedRow();
       continue;
     }
     if (b == kCarriageReturn) {
@@ -682,12 +708,12 @@ void ShownRun() {
       continue;
     }
     if (known.final == 'C') {
-      column = std::min(column + MoveCount(CountOf(known.sequence)), kCursorLimit);
+      column = std::min(column + MoveCount(static_cast<uint8_t>(known.first)), kCursorLimit);
       continue;
     }
     putBack();
     reader.index = i;
-    DispatchControlSequence(known.sequence, known.final);
+    DispatchControlSequence(ParametersOf(known), known.final);
     takeBack();
   }
   putBack();
