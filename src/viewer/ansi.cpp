@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text_colours.h"
 #include "state/settings.h"
 #include "viewer/renderer.h"
@@ -374,9 +378,17 @@ uint32_t PackedRendition(uint8_t foreground, uint8_t background, uint8_t boldOn,
 }
 
 // The sequences kept are those whose bytes after "[" (parameters and final) number at most 15,
-// read as two words of eight.
+// read at once (as one vector of sixteen, or two words of eight).
 constexpr uint32_t kKnownSequenceBytes = 16;
 
+#if defined(__SSE2__)
+// Sixteen bytes FFh and sixteen zeros: the sixteen from 16 - n on keep the first n bytes of a
+// vector.
+constexpr std::array<uint8_t, 32> kFirstOfSixteen = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+#else
 constexpr uint64_t kBytes01 = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 
@@ -412,6 +424,7 @@ constexpr std::array<uint64_t, 9> kFirstBytes = {
     0xFFFFFFFFFFFFFFu,
     0xFFFFFFFFFFFFFFFFu,
 };
+#endif
 
 // Reads the parameters of the control sequence in bytes[0..] (after "["), as the byte-by-byte
 // parser does in `reading`, up to its final byte, which it returns; `length` is where that byte
@@ -467,10 +480,27 @@ struct SequenceSpot {
   if (bracket + 1 + kKnownSequenceBytes <= kReaderBufferBytes) {
     // The sequence's bytes, its final byte included, as two words (`high` zero when they fit
     // in one, as most do).
+    uint64_t low = 0;
+    uint64_t high = 0;
+#if defined(__SSE2__)
+    // All sixteen bytes at once: a parameter byte is a digit (its value less "0" is 9 or less,
+    // unsigned) or ";".
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body));
+    const __m128i digitValues = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues);
+    const __m128i parameters = _mm_or_si128(digits, _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+    const auto ends = ~static_cast<uint32_t>(_mm_movemask_epi8(parameters));
+    spot.length = static_cast<uint32_t>(std::countr_zero(ends));
+    if (spot.length < kKnownSequenceBytes) {
+      const __m128i mask = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(kFirstOfSixteen.data() + 15 - spot.length));
+      const __m128i bytes = _mm_and_si128(v, mask);
+      low = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+      high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+    }
+#else
     const uint64_t w0 = Word(body);
     const uint64_t ends0 = NotParameterBytes(w0);
-    uint64_t low = w0;
-    uint64_t high = 0;
     if (ends0 != 0) [[likely]] {
       spot.length = static_cast<uint32_t>(std::countr_zero(ends0)) / 8;
       low = w0 & kFirstBytes[spot.length + 1];
@@ -479,9 +509,11 @@ struct SequenceSpot {
       const uint64_t ends1 = NotParameterBytes(w1);
       spot.length =
           ends1 != 0 ? 8 + static_cast<uint32_t>(std::countr_zero(ends1)) / 8 : kKnownSequenceBytes;
+      low = w0;
       if (spot.length < kKnownSequenceBytes)
         high = w1 & kFirstBytes[spot.length + 1 - 8];
     }
+#endif
     if (spot.length < kKnownSequenceBytes) {
       if (bracket + 1 + spot.length >= end)
         return spot;

@@ -192,6 +192,30 @@ FoundRegister& FoundRegisterOf(PackedColour u) {
   return foundRegisters[(u * 0x9E3779B1u) >> 22];
 }
 
+// The two registers a cell's class of code, colour registers and row count gave, while no
+// register has been allocated or copied since and the search reaches as far: art draws the same
+// few blends cell after cell.
+struct KnownBlend {
+  uint32_t key = 0;  // 0: nothing kept here (every key has bit 31 set)
+  uint32_t epoch = 0;
+  uint8_t upper = 0;
+  uint8_t lower = 0;
+};
+constexpr size_t kKnownBlends = 1024;
+std::array<KnownBlend, kKnownBlends> knownBlends;
+
+// Allocations and register copies so far: a blend kept from before the last of them may now
+// come out otherwise.
+uint32_t registerEpoch = 1;
+
+void NewRegisterEpoch() {
+  if (++registerEpoch == 0) {
+    // After four thousand million: no blend kept may outlive its epoch.
+    knownBlends.fill(KnownBlend{});
+    registerEpoch = 1;
+  }
+}
+
 uint8_t FindOrAllocateUpper(PackedColour u) {
   FoundRegister& found = FoundRegisterOf(u);
   const unsigned searched = Settings.nextPaletteIndex;
@@ -219,6 +243,7 @@ uint8_t FindOrAllocateUpper(PackedColour u) {
     registers[reg * 3u + 1] = c.green;
     registers[reg * 3u + 2] = c.blue;
     registerColours[reg] = u;
+    NewRegisterEpoch();
     Settings.nextPaletteIndex =
         reg >= kLastBlendRegister ? kFirstBlendRegister : static_cast<uint8_t>(reg + 1);
   }
@@ -290,22 +315,52 @@ void PlaceBlock(uint8_t* row, int32_t column, uint8_t ch, const CursorState& c) 
   std::memcpy(row + 8 * column, &block, sizeof block);
 }
 
+// The codes that blend alike: 0 the background alone, 1 to 3 the shades, 4 and 5 the lower and
+// upper halves (and what shows like them), 6 the foreground alone (█), 7 the even mix of the rest.
+constexpr std::array<uint8_t, 256> kBlendClasses = [] {
+  std::array<uint8_t, 256> t{};
+  t.fill(7);
+  t[0] = t[32] = t[250] = t[255] = 0;
+  t[176] = 1;
+  t[177] = 2;
+  t[178] = 3;
+  t[220] = t[46] = 4;
+  t[223] = t[254] = 5;
+  t[219] = 6;
+  return t;
+}();
+
+// Works out the blend of `key` for cell code `ch` and keeps it in `known`. Apart from the cell's
+// way, which meets a kept blend nearly every time and so needs no registers of its own.
+[[gnu::noinline]] void KeepBlend(KnownBlend& known, uint32_t key, uint8_t ch, const CursorState& c,
+                                 bool rows25) {
+  uint8_t upper = c.foreground;
+  uint8_t lower = c.foreground;
+  if (ch != 219) {  // █ is the foreground register itself
+    const PackedBlend blend =
+        Blend(ch, RegisterColour(c.foreground), RegisterColour(c.background), rows25);
+    upper = FindOrAllocateUpper(blend.upper);
+    lower = blend.ownLower ? FindLower(blend.lower, upper) : upper;
+  }
+  // An allocation just now makes the blend hold from here on.
+  known = {key, registerEpoch, upper, lower};
+}
+
 void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, CursorState& c) {
   if (View.palette == 2) {
     // "Text": the whole pass is drawn light grey on black, whatever the colour sequences say.
     c.foreground = 7;
     c.background = 0;
   }
-  uint8_t upper = c.foreground;
-  uint8_t lower = c.foreground;
-  if (ch != 219) {  // █ is the foreground register itself
-    const PackedBlend blend = Blend(ch, RegisterColour(c.foreground), RegisterColour(c.background),
-                                    View.canvas.rows25 != 0);
-    upper = FindOrAllocateUpper(blend.upper);
-    lower = blend.ownLower ? FindLower(blend.lower, upper) : upper;
-  }
-  row[column] = upper;
-  row[width + column] = lower;
+  const bool rows25 = View.canvas.rows25 != 0;
+  const uint32_t key = kBlendClasses[ch] | uint32_t{c.foreground} << 3 |
+                       uint32_t{c.background} << 11 | uint32_t{rows25} << 19 |
+                       uint32_t{Settings.nextPaletteIndex} << 20 | 1u << 31;
+  KnownBlend& known = knownBlends[(key * 0x9E3779B1u) >> 22];
+  if (known.key != key || known.epoch != registerEpoch) [[unlikely]]
+    KeepBlend(known, key, ch, c, rows25);
+  row[column] = known.upper;
+  row[width + column] = known.lower;
 }
 
 // The buffer starts from the canvas row the cursor enters when that row was written before, so
@@ -348,6 +403,7 @@ void ReadRegisterCopy() {
     registerColours[i] = Pack({e[0], e[1], e[2]});
   }
   foundRegisters.fill(FoundRegister{});
+  NewRegisterEpoch();
 }
 
 bool BlockCell(uint8_t ch, uint8_t foreground, uint8_t background, const Font& font,
