@@ -250,6 +250,39 @@ TEST(PixelLayout, AllocationRunsFrom16To254AndThe240thBlendReusesRegister16) {
   EXPECT_EQ((std::array<uint8_t, 3>{r, g, b}), (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
+// The cell's upper register, placed at column 0 in `foreground` on `background`.
+uint8_t PlacedUpper(uint8_t ch, uint8_t foreground, uint8_t background) {
+  View.cursor.column = 0;
+  View.cursor.foreground = foreground;
+  View.cursor.background = background;
+  PlaceGraphicsCell(ch);
+  return View.rowBuffer.bytes[0];
+}
+
+TEST(PixelLayout, ABlendMetBeforeIsFoundAgainOnlyWhileItsRegisterStillHoldsIt) {
+  LoadSession s;
+  s.Open(80, {kMcgaKind, 0, 0, 1});
+  // ▒ light red on blue, (31, 10, 31): register 16, then found there again.
+  ASSERT_EQ(PlacedUpper(177, 12, 1), 16);
+  ASSERT_EQ(PlacedUpper(177, 12, 1), 16);
+  // Register 16 given another colour and the registers read again, the search reaching as far
+  // as before: the blend is allocated afresh.
+  WriteDacEntry(16, 1, 2, 3);
+  ReadRegisterCopy();
+  EXPECT_EQ(PlacedUpper(177, 12, 1), 17);
+  EXPECT_EQ(registerCopy[17 * 3], 31);
+  // 237 more colours fill registers 18 to 254: the search comes back to 0..15, and the blend,
+  // whose register now lies past it, is allocated afresh in 16.
+  for (int i = 0; i < 237; ++i)
+    UpperRegister({static_cast<uint8_t>(i / 8), static_cast<uint8_t>(i % 8), 63});
+  ASSERT_EQ(Settings.nextPaletteIndex, 16);
+  EXPECT_EQ(PlacedUpper(177, 12, 1), 16);
+  EXPECT_EQ((std::array<uint8_t, 3>{registerCopy[16 * 3], registerCopy[16 * 3 + 1],
+                                    registerCopy[16 * 3 + 2]}),
+            (std::array<uint8_t, 3>{31, 10, 31}));
+  EXPECT_EQ(PlacedUpper(177, 12, 1), 16);
+}
+
 TEST(PixelLayout, TheLowerPixelTakesTheLastOfTheFirst16RegistersThatHoldsItsColour) {
   LoadSession s;
   s.Open(80, {kMcgaKind, 0, 0, 0});
