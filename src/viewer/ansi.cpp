@@ -466,13 +466,14 @@ struct SequenceSpot {
   KnownSequence* known = nullptr;
 };
 
+// `available` and `reading` are the reader's and the piece's, as the caller holds them.
 [[gnu::always_inline]] inline SequenceSpot LocateSequence(const FileReader& reader,
-                                                          uint32_t bracket) {
+                                                          uint32_t bracket, uint32_t available,
+                                                          AnsiReading reading) {
   const uint8_t* const body = reader.buffer.data() + bracket + 1;
   // Bytes of the buffer past `available` are left from before: a final byte found there is not
   // one of this file.
-  const uint32_t end = reader.available;
-  const AnsiReading reading = artReading.ansi;
+  const uint32_t end = available;
   SequenceSpot spot;
   // The modern reading's private sequences ("[?") are read the byte-by-byte way.
   if (reading == AnsiReading::kModern && bracket + 1 < end && body[0] == '?')
@@ -580,7 +581,7 @@ bool BufferedControlSequence() {
   const uint32_t i = reader.index;
   if (i >= reader.available || reader.buffer[i] != '[')
     return false;
-  const SequenceSpot spot = LocateSequence(reader, i);
+  const SequenceSpot spot = LocateSequence(reader, i, reader.available, artReading.ansi);
   switch (spot.kind) {
     case SequenceSpot::Kind::kIncomplete:
       return false;
@@ -640,6 +641,9 @@ void ShownRun() {
   const int32_t lastColumn = v.canvas.width - 1;
   const uint8_t* bytes = reader.buffer.data();
   uint8_t* row = v.rowBuffer.bytes.data();
+  // Nothing the run carries out reads the file or changes the reading.
+  const uint32_t available = reader.available;
+  const AnsiReading reading = artReading.ansi;
   constexpr uint32_t kNotShown = kControlBytes | (1u << 26);
   uint32_t i = reader.index;
   // The rendition and the column are kept here while the run lasts, and put back where the
@@ -718,14 +722,14 @@ void ShownRun() {
     // A control sequence that lies in the buffer whole is carried out here; anything else (the
     // end-of-file mark, an ESC before anything but "[", a sequence that runs on into the next
     // block) goes the ordinary way.
-    if (b != kEsc || i + 1 >= reader.available || bytes[i + 1] != '[')
+    if (b != kEsc || i + 1 >= available || bytes[i + 1] != '[')
       break;
-    const SequenceSpot spot = LocateSequence(reader, i + 1);
+    const SequenceSpot spot = LocateSequence(reader, i + 1, available, reading);
     if (spot.kind == SequenceSpot::Kind::kIncomplete)
       break;
     if (spot.kind == SequenceSpot::Kind::kLong) {
       ControlSequence& s = ansiParser.sequence;
-      const uint8_t final = ReadParameters(bytes + i + 2, spot.length, s, artReading.ansi);
+      const uint8_t final = ReadParameters(bytes + i + 2, spot.length, s, reading);
       i += 3 + spot.length;
       putBack();
       reader.index = i;
