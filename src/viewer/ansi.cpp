@@ -680,24 +680,30 @@ void ShownRun() {
       const uint32_t stop =
           i + std::min<uint32_t>(end - i, static_cast<uint32_t>(lastColumn - column));
       const auto attribute = static_cast<uint8_t>(rendition + 16 * (rendition >> 8));
-      for (;;) {
-        if constexpr (kLayout == CanvasLayout::textLayout) {
+      if constexpr (kLayout == CanvasLayout::textLayout) {
+        for (;;) {
           row[2 * column] = b;
           row[2 * column + 1] = attribute;
-        } else {
-          c.column = column;
-          c.foreground = static_cast<uint8_t>(rendition);
-          c.background = static_cast<uint8_t>(rendition >> 8);
-          PlaceGraphicsCell(b);
-          // The "Text" palette of the pixel layout draws in light grey on black from here on.
-          rendition = (rendition & 0xFFFF0000u) | PackedRendition(c.foreground, c.background, 0, 0);
+          ++column;
+          if (++i == stop)
+            break;
+          b = bytes[i];
+          if (b < 32 && ((kNotShown >> b) & 1) != 0)
+            break;
         }
-        ++column;
-        if (++i == stop)
-          break;
-        b = bytes[i];
-        if (b < 32 && ((kNotShown >> b) & 1) != 0)
-          break;
+      } else {
+        uint32_t count = 1;
+        while (i + count < stop &&
+               (bytes[i + count] >= 32 || ((kNotShown >> bytes[i + count]) & 1) == 0))
+          ++count;
+        c.column = column;
+        c.foreground = static_cast<uint8_t>(rendition);
+        c.background = static_cast<uint8_t>(rendition >> 8);
+        PlaceGraphicsCells(bytes + i, count);
+        // The "Text" palette of the pixel layout draws in light grey on black from here on.
+        rendition = (rendition & 0xFFFF0000u) | PackedRendition(c.foreground, c.background, 0, 0);
+        column += static_cast<int32_t>(count);
+        i += count;
       }
       continue;
     }

@@ -346,21 +346,35 @@ constexpr std::array<uint8_t, 256> kBlendClasses = [] {
   known = {key, registerEpoch, upper, lower};
 }
 
-void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, CursorState& c) {
+// The "Text" palette draws the whole pass light grey on black, whatever the colour sequences say.
+void ApplyTextPalette(CursorState& c) {
   if (View.palette == 2) {
-    // "Text": the whole pass is drawn light grey on black, whatever the colour sequences say.
     c.foreground = 7;
     c.background = 0;
   }
-  const bool rows25 = View.canvas.rows25 != 0;
-  const uint32_t key = kBlendClasses[ch] | uint32_t{c.foreground} << 3 |
-                       uint32_t{c.background} << 11 | uint32_t{rows25} << 19 |
-                       uint32_t{Settings.nextPaletteIndex} << 20 | 1u << 31;
+}
+
+// What a cell's key holds but its code's kind of blend and the search's reach.
+uint32_t BlendKeyBase(const CursorState& c, bool rows25) {
+  return uint32_t{c.foreground} << 3 | uint32_t{c.background} << 11 | uint32_t{rows25} << 19 |
+         1u << 31;
+}
+
+[[gnu::always_inline]] inline void PlaceBlend(uint8_t* row, int32_t column, uint16_t width,
+                                              uint8_t ch, const CursorState& c, bool rows25,
+                                              uint32_t keyBase) {
+  const uint32_t key = keyBase | kBlendClasses[ch] | uint32_t{Settings.nextPaletteIndex} << 20;
   KnownBlend& known = knownBlends[(key * 0x9E3779B1u) >> 22];
   if (known.key != key || known.epoch != registerEpoch) [[unlikely]]
     KeepBlend(known, key, ch, c, rows25);
   row[column] = known.upper;
   row[width + column] = known.lower;
+}
+
+void PlacePixels(uint8_t* row, int32_t column, uint16_t width, uint8_t ch, CursorState& c) {
+  ApplyTextPalette(c);
+  const bool rows25 = View.canvas.rows25 != 0;
+  PlaceBlend(row, column, width, ch, c, rows25, BlendKeyBase(c, rows25));
 }
 
 // The buffer starts from the canvas row the cursor enters when that row was written before, so
@@ -447,6 +461,43 @@ void PlaceGraphicsCell(uint8_t ch) {
     PlaceBlock(row, v.cursor.column, ch, v.cursor);
   else
     PlacePixels(row, v.cursor.column, v.canvas.width, ch, v.cursor);
+}
+
+void PlaceGraphicsCells(const uint8_t* codes, uint32_t count) {
+  ViewRecord& v = View;
+  CursorState& c = v.cursor;
+  uint8_t* row = v.rowBuffer.bytes.data();
+  const int32_t column = c.column;
+  if (v.canvas.layout == CanvasLayout::blockLayout) {
+    if (blockFont != &ViewerFont) {
+      for (uint32_t k = 0; k < count; ++k)
+        PlaceBlock(row, column + static_cast<int32_t>(k), codes[k], c);
+    } else {
+      // PlaceBlock's work for the viewer's font, with the colours' words made once.
+      const std::array<uint16_t, 256>& masks = ViewerFontMasks();
+      const uint64_t f = c.foreground * 0x0101010101010101u;
+      const uint64_t b = c.background * 0x0101010101010101u;
+      uint8_t* cell = row + 8 * column;
+      for (uint32_t k = 0; k < count; ++k, cell += 8) {
+        const uint16_t mask = masks[codes[k]];
+        if (mask == kWritesNothing)
+          continue;
+        const uint64_t ink = kMaskBytes[mask & 0xFF];
+        uint64_t block = (f & ink) | (b & ~ink);
+        if constexpr (std::endian::native == std::endian::big)
+          block = __builtin_bswap64(block);
+        std::memcpy(cell, &block, sizeof block);
+      }
+    }
+  } else {
+    ApplyTextPalette(c);
+    const bool rows25 = v.canvas.rows25 != 0;
+    const uint16_t width = v.canvas.width;
+    const uint32_t keyBase = BlendKeyBase(c, rows25);
+    for (uint32_t k = 0; k < count; ++k)
+      PlaceBlend(row, column + static_cast<int32_t>(k), width, codes[k], c, rows25, keyBase);
+  }
+  c.column = column + static_cast<int32_t>(count);
 }
 
 void WrapAfterCell() {

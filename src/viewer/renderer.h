@@ -60,6 +60,10 @@ void WrapBeforeCell();
 void ChangeBufferedRow();
 void PlaceGraphicsCell(uint8_t ch);
 void WrapAfterCell();
+// Places `count` cells of the graphics layouts, codes[0..count), from the cursor's column on in
+// the cursor's colours, as PlaceGraphicsCell does one by one, and moves the column past them. No
+// cell may reach the last column, nor the buffer be of another row.
+void PlaceGraphicsCells(const uint8_t* codes, uint32_t count);
 
 // Places `ch` at the cursor in the cursor's colours and moves the cursor on: a cursor past the
 // last column first wraps to the next line; a cursor on another row than the buffered one first
