@@ -229,6 +229,37 @@ void Machine::Out8(uint16_t port, uint8_t value) {
     d->PortWrite(port, value);
 }
 
+void Machine::PlotSetResetPixel(uint32_t linear, uint8_t colour, uint8_t mask) {
+  constexpr uint16_t kIndex = 0x3CE;
+  constexpr uint16_t kData = 0x3CF;
+  constexpr uint64_t kTicks = 6 * kPortCostTicks;
+  // Between the port writes, a safe point does nothing but move the clock when nothing is due
+  // by the last of them and nothing is pending; and the graphics controller's registers 0, 1 and
+  // 8 take their writes without side effects.
+  const uint32_t window = linear & (kRamSize - 1);
+  if (!interruptPending_ && scheduler_.Now() + kTicks < scheduler_.NextDue() &&
+      ports_[kIndex] == vga_.get() && ports_[kData] == vga_.get() && window >= kVideoWindowStart &&
+      window < kVideoWindowEnd) [[likely]] {
+    scheduler_.Advance(kTicks);
+    vga_->WriteGraphicsPort(kIndex, 0x01);
+    vga_->WriteGraphicsPort(kData, 0x0F);
+    vga_->WriteGraphicsPort(kIndex, 0x00);
+    vga_->WriteGraphicsPort(kData, colour);
+    vga_->WriteGraphicsPort(kIndex, 0x08);
+    vga_->WriteGraphicsPort(kData, mask);
+    const uint32_t offset = window - kVideoWindowStart;
+    vga_->MemWrite(offset, vga_->MemRead(offset));
+    return;
+  }
+  Out8(kIndex, 0x01);
+  Out8(kData, 0x0F);
+  Out8(kIndex, 0x00);
+  Out8(kData, colour);
+  Out8(kIndex, 0x08);
+  Out8(kData, mask);
+  Write8(linear, Read8(linear));
+}
+
 void Machine::Out16(uint16_t port, uint16_t value) {
   Out8(port, static_cast<uint8_t>(value));
   Out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));

@@ -90,6 +90,12 @@ class Machine {
   uint8_t PollUntil(uint16_t port, uint8_t mask, uint8_t want);
   // OUT DX, AX: the low byte to `port`, the high byte to `port` + 1.
   void Out16(uint16_t port, uint16_t value);
+  // A pixel of the 16-colour modes plotted through set/reset on all four planes: OUT to the
+  // graphics controller's index and data ports for enable set/reset 0Fh, set/reset `colour` and
+  // bit mask `mask`, then a read of `linear` (which loads the latches) and a write of what it
+  // read back to it. Where no event falls due and no interrupt waits during the six port
+  // writes, which is nearly always, they are made as one, with the same outcome and clock.
+  void PlotSetResetPixel(uint32_t linear, uint8_t colour, uint8_t mask);
   void ClaimPorts(uint16_t first, uint16_t last, PortDevice* device);
 
   // --- Memory (linear addresses below 1 MB; A0000h-BFFFFh is the VGA's window) -----------------

@@ -163,17 +163,11 @@ void SetRowOffset(uint8_t words) {
 }
 
 void PutPlanarPixel(uint16_t x, uint16_t y, uint8_t colour) {
-  machine::Machine& pc = Pc();
-  pc.Out8(kGraphicsIndex, 0x01);  // Enable Set/Reset: all four planes from Set/Reset
-  pc.Out8(kGraphicsData, 0x0F);
-  pc.Out8(kGraphicsIndex, 0x00);  // Set/Reset: the colour
-  pc.Out8(kGraphicsData, colour);
-  pc.Out8(kGraphicsIndex, 0x08);  // Bit Mask: only this pixel's bit
-  pc.Out8(kGraphicsData, static_cast<uint8_t>(0x80 >> (x & 7)));
-  // The read loads the latches, which supply the byte's other seven pixels on the write.
+  // Enable Set/Reset: all four planes from Set/Reset; Set/Reset: the colour; Bit Mask: only this
+  // pixel's bit. The read loads the latches, which supply the byte's other seven pixels on the
+  // write.
   const uint32_t address = kGraphicsSegment + uint32_t{y} * 80 + x / 8u;
-  const uint8_t latched = pc.Read8(address);
-  pc.Write8(address, latched);
+  Pc().PlotSetResetPixel(address, colour, static_cast<uint8_t>(0x80 >> (x & 7)));
 }
 
 }  // namespace zentil

@@ -79,6 +79,69 @@ TEST(VgaBlockWrite, StoresWhatSingleWritesStore) {
   }
 }
 
+// A pixel plotted through set/reset as a program does it: six port writes, a read and a write.
+void PlotByPorts(Machine& pc, uint32_t linear, uint8_t colour, uint8_t mask) {
+  pc.Out8(0x3CE, 0x01);
+  pc.Out8(0x3CF, 0x0F);
+  pc.Out8(0x3CE, 0x00);
+  pc.Out8(0x3CF, colour);
+  pc.Out8(0x3CE, 0x08);
+  pc.Out8(0x3CF, mask);
+  pc.Write8(linear, pc.Read8(linear));
+}
+
+TEST(VgaSetResetPixel, PlotsWhatThePortWritesTheReadAndTheWritePlotOnTheSameTicks) {
+  // 30,000 pixels take 180,000 ticks, so the timer's interrupt falls among the port writes of a
+  // few of them. Pixels in the planar mode, and in the text mode, whose window starts at B8000h
+  // (A0000h then reaches no memory).
+  struct Case {
+    const char* name;
+    uint8_t mode;
+  };
+  for (const Case c : {Case{"planar", 0x12}, Case{"text", 0x03}}) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Machine fused(TestConfig(), host);
+    Machine single(TestConfig(), host);
+    std::vector<uint64_t> fusedClock;
+    std::vector<uint64_t> singleClock;
+    for (Machine* pc : {&fused, &single}) {
+      SetMode(*pc, c.mode);
+      // The timer's handler leaves a mark in the bit mask, so that an interrupt taken at another
+      // point among the writes would plot otherwise.
+      const FarPtr timer = pc->ReadVector(0x08);
+      pc->WriteVector(0x08, pc->RegisterHandler(0x1000, [pc, timer](Regs& r) {
+        pc->Out8(0x3CE, 0x08);
+        pc->Out8(0x3CF, 0x81);
+        pc->CallAsInterrupt(timer, r);
+      }));
+    }
+    for (uint32_t i = 0; i < 30'000; ++i) {
+      const uint32_t linear = 0xA0000 + (i * 7) % 38'400;
+      const auto colour = static_cast<uint8_t>(i % 16);
+      const auto mask = static_cast<uint8_t>(0x80 >> (i % 8));
+      fused.PlotSetResetPixel(linear, colour, mask);
+      PlotByPorts(single, linear, colour, mask);
+      fusedClock.push_back(fused.Now());
+      singleClock.push_back(single.Now());
+    }
+    EXPECT_EQ(fusedClock, singleClock);
+    EXPECT_GT(fused.Read32(0x46C), 1u);
+    EXPECT_EQ(fused.Read32(0x46C), single.Read32(0x46C));
+    for (int p = 0; p < 4; ++p) {
+      EXPECT_EQ(0, std::memcmp(fused.vga().Plane(p), single.vga().Plane(p), Vga::kPlaneSize))
+          << "plane " << p;
+      EXPECT_EQ(fused.vga().Latch(p), single.vga().Latch(p)) << "latch " << p;
+    }
+    const GraphicsController& a = fused.vga().graphics();
+    const GraphicsController& b = single.vga().graphics();
+    EXPECT_EQ(a.index, b.index);
+    EXPECT_EQ(a.enableSetReset.raw, b.enableSetReset.raw);
+    EXPECT_EQ(a.setReset.raw, b.setReset.raw);
+    EXPECT_EQ(a.bitMask.raw, b.bitMask.raw);
+  }
+}
+
 TEST(VgaBlockRead, ReadsWhatSingleReadsReadAndLeavesTheSameLatches) {
   struct Case {
     const char* name;
