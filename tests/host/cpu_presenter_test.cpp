@@ -204,6 +204,25 @@ TEST(FrameScaler, DrawsOnlyTheRowsThatChangedAndSaysWhichWindowRowsTheyAre) {
     EXPECT_EQ(changed.w, p.width);
     EXPECT_EQ(changed.h, bottom - top + 1);
     ExpectShowsFrame(*surface, frame);
+    // Two rows far apart, as a scroll changes some rows and leaves others: the rows between
+    // them, unchanged, are not drawn again.
+    for (int x = 0; x < 640; ++x) {
+      frame.rgba[10 * 640 + static_cast<size_t>(x)] ^= 0x00FFFFFFu;
+      frame.rgba[300 * 640 + static_cast<size_t>(x)] ^= 0x0000FF00u;
+    }
+    int middle = 0;
+    while (middle * 400 / p.height < 150)
+      ++middle;
+    auto* const between = reinterpret_cast<uint32_t*>(
+        static_cast<uint8_t*>(surface->pixels) +
+        static_cast<ptrdiff_t>(p.y + middle) * surface->pitch +
+        static_cast<ptrdiff_t>(p.x) * static_cast<ptrdiff_t>(sizeof(uint32_t)));
+    const uint32_t keptBetween = *between;
+    *between = 0x654321u;
+    ASSERT_TRUE(scaler.DrawChanges(frame, *surface, changed));
+    EXPECT_EQ(*between, 0x654321u);
+    *between = keptBetween;
+    ExpectShowsFrame(*surface, frame);
     // A frame of another size, and another surface, are drawn whole.
     const machine::Frame other = MakeFrame(720, 400);
     ASSERT_TRUE(scaler.DrawChanges(other, *surface, changed));

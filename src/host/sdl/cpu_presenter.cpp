@@ -113,9 +113,11 @@ bool FrameScaler::DrawChanges(const machine::Frame& frame, SDL_Surface& surface,
   const size_t fw = static_cast<size_t>(frame.width);
   int first = -1;
   int last = -1;
+  changedRows_.assign(static_cast<size_t>(frame.height), 0);
   for (int y = 0; y < frame.height; ++y) {
     const size_t at = static_cast<size_t>(y) * fw;
     if (std::memcmp(&frame.rgba[at], &drawn_[at], fw * sizeof(uint32_t)) != 0) {
+      changedRows_[static_cast<size_t>(y)] = 1;
       if (first < 0)
         first = y;
       last = y;
@@ -130,9 +132,9 @@ bool FrameScaler::DrawChanges(const machine::Frame& frame, SDL_Surface& surface,
     if (locked && SDL_LockSurface(&surface) != 0)
       return true;
     if (surface.format->BytesPerPixel == 4) {
-      DrawPicture<uint32_t>(frame, surface, first, last);
+      DrawPicture<uint32_t>(frame, surface, first, last, changedRows_.data());
     } else {
-      DrawPicture<uint16_t>(frame, surface, first, last);
+      DrawPicture<uint16_t>(frame, surface, first, last, changedRows_.data());
     }
     if (locked)
       SDL_UnlockSurface(&surface);
@@ -151,7 +153,8 @@ bool FrameScaler::DrawChanges(const machine::Frame& frame, SDL_Surface& surface,
   }
   for (int y = first; y <= last; ++y) {
     const size_t at = static_cast<size_t>(y) * fw;
-    std::memcpy(&drawn_[at], &frame.rgba[at], fw * sizeof(uint32_t));
+    if (changedRows_[static_cast<size_t>(y)] != 0)
+      std::memcpy(&drawn_[at], &frame.rgba[at], fw * sizeof(uint32_t));
   }
   return true;
 }
@@ -288,7 +291,7 @@ void StreamedOut() {
 // shows it.
 template <typename Pixel>
 void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface, int firstRow,
-                              int lastRow) {
+                              int lastRow, const uint8_t* changed) {
   const Placement& p = placement_;
   const size_t fw = static_cast<size_t>(frame.width);
   const size_t rowBytes = static_cast<size_t>(p.width) * sizeof(Pixel);
@@ -303,7 +306,10 @@ void FrameScaler::DrawPicture(const machine::Frame& frame, SDL_Surface& surface,
   for (int y = 0; y < p.height; ++y) {
     uint8_t* const row = picture + static_cast<ptrdiff_t>(y) * surface.pitch;
     const int source = rows_[static_cast<size_t>(y)];
-    if (source < firstRow || source > lastRow)
+    // A row that shows the frame row it showed before is left as it is (a scroll moves most
+    // rows, but the blank ones between pictures and the status line keep theirs).
+    if (source < firstRow || source > lastRow ||
+        (changed != nullptr && changed[static_cast<size_t>(source)] == 0))
       continue;
     if (source == shownRow) {
       StreamOut(row, reinterpret_cast<const uint8_t*>(out), rowBytes, stream);

@@ -44,8 +44,11 @@ class FrameScaler {
     return red_[rgba & 0xFFu] | green_[(rgba >> 8) & 0xFFu] | blue_[(rgba >> 16) & 0xFFu];
   }
   void ConvertLine(const uint32_t* in, size_t count);
+  // Draws the picture rows that show frame rows firstRow to lastRow, of those only the ones
+  // `changed` marks where it is given.
   template <typename Pixel>
-  void DrawPicture(const machine::Frame& frame, SDL_Surface& surface, int firstRow, int lastRow);
+  void DrawPicture(const machine::Frame& frame, SDL_Surface& surface, int firstRow, int lastRow,
+                   const uint8_t* changed = nullptr);
   // Whether `surface` is the one drawn into last, at the same place and size.
   bool SameSurface(const SDL_Surface& surface) const;
   void Remember(const machine::Frame& frame, const SDL_Surface& surface);
@@ -75,6 +78,7 @@ class FrameScaler {
 
   // The frame drawn last and the surface it went into, for drawing only what changed.
   std::vector<uint32_t> drawn_;
+  std::vector<uint8_t> changedRows_;  // 1 for each frame row that differs from it
   const void* drawnPixels_ = nullptr;
   int drawnPitch_ = 0;
 };
