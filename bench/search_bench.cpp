@@ -50,7 +50,8 @@ namespace {
 constexpr int kPiecesPerPack = 18;
 constexpr int kPacksPerGroup = 50;
 constexpr int kLoosePerGroup = 100;
-constexpr int kPiecesPerGroup = kPacksPerGroup * kPiecesPerPack + kLoosePerGroup;  // 1,000
+static_assert(kPacksPerGroup * kPiecesPerPack + kLoosePerGroup == 1000,
+              "a group folder holds the 1,000 pieces the figures are given for");
 
 std::string Piece(int n) {
   std::string body = "\x1B[1;3" + std::to_string(n % 8) + "mPIECE " + std::to_string(n) + "\r\n";
