@@ -114,28 +114,12 @@ class Arc final : public PackReader {
       return DosError::kNotEnoughMemory;
     if (h.method > kLastMethod)
       return DosError::kInvalidFormat;
-    if (h.method <= 2) {
-      if (h.packedSize != h.size || !request.source.ReadInto(h.dataAt, h.packedSize, out))
-        return DosError::kInvalidData;
-    } else {
-      std::vector<uint8_t> copy;
-      std::span<const uint8_t> packed;
-      if (const DosError e =
-              PackedBytes(request.source, h.dataAt, h.packedSize, h.size, copy, packed);
-          e != DosError::kNone) {
-        return e;
-      }
-      const packs::MethodResult result = packs::ArcDecode(packed, h.size, h.method, out);
-      if (result != packs::MethodResult::kOk || out.size() != h.size) {
-        out.clear();
-        return result == packs::MethodResult::kOk ? DosError::kInvalidData : MethodError(result);
-      }
-    }
-    if (packs::Crc16(out) != h.crc) {
-      out.clear();
-      return DosError::kInvalidData;
-    }
-    return DosError::kNone;
+    return UnpackMemberBytes(
+        request.source, h.dataAt, h.packedSize, h.size, h.method <= 2,
+        [&h](std::span<const uint8_t> packed, std::vector<uint8_t>& bytes) {
+          return MethodError(packs::ArcDecode(packed, h.size, h.method, bytes));
+        },
+        [&h](const std::vector<uint8_t>& bytes) { return packs::Crc16(bytes) == h.crc; }, out);
   }
 };
 

@@ -164,30 +164,15 @@ class Arj final : public PackReader {
       return DosError::kNotEnoughMemory;
     if (h.method > 4)
       return DosError::kInvalidFormat;
-    if (h.method == 0) {
-      if (h.packedSize != h.size)
-        return DosError::kInvalidData;
-      if (!request.source.ReadInto(h.dataAt, h.packedSize, out))
-        return DosError::kInvalidData;
-    } else {
-      std::vector<uint8_t> copy;
-      std::span<const uint8_t> packed;
-      if (const DosError e =
-              PackedBytes(request.source, h.dataAt, h.packedSize, h.size, copy, packed);
-          e != DosError::kNone) {
-        return e;
-      }
-      const packs::MethodResult result = packs::ArjDecode(packed, h.size, h.method, out);
-      if (result != packs::MethodResult::kOk || out.size() != h.size) {
-        out.clear();
-        return result == packs::MethodResult::kOk ? DosError::kInvalidData : MethodError(result);
-      }
-    }
-    if (crc32(0, out.data(), static_cast<uInt>(out.size())) != h.crc) {
-      out.clear();
-      return DosError::kInvalidData;
-    }
-    return DosError::kNone;
+    return UnpackMemberBytes(
+        request.source, h.dataAt, h.packedSize, h.size, h.method == 0,
+        [&h](std::span<const uint8_t> packed, std::vector<uint8_t>& bytes) {
+          return MethodError(packs::ArjDecode(packed, h.size, h.method, bytes));
+        },
+        [&h](const std::vector<uint8_t>& bytes) {
+          return crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) == h.crc;
+        },
+        out);
   }
 };
 

@@ -68,6 +68,34 @@ DosError PackedBytes(const PackSource& source, uint64_t offset, uint64_t packedS
 // method (or a variant of one) that no decoder reads.
 DosError MethodError(packs::MethodResult result);
 
+// The bytes of a member of `size` bytes whose `packedSize` bytes lie at `offset`: those bytes
+// themselves when it is `stored`, else what `decode(packed, out)` makes of them (a DosError), in
+// either case then `size` bytes that `intact(out)` finds whole (its CRC). kInvalidData when they
+// are not; `out` is left empty on any failure.
+template <typename Decode, typename Intact>
+DosError UnpackMemberBytes(const PackSource& source, uint64_t offset, uint64_t packedSize,
+                           uint64_t size, bool stored, Decode decode, Intact intact,
+                           std::vector<uint8_t>& out) {
+  DosError result = DosError::kNone;
+  if (stored) {
+    if (packedSize != size || !source.ReadInto(offset, packedSize, out))
+      result = DosError::kInvalidData;
+  } else {
+    std::vector<uint8_t> copy;
+    std::span<const uint8_t> packed;
+    result = PackedBytes(source, offset, packedSize, size, copy, packed);
+    if (result == DosError::kNone)
+      result = decode(packed, out);
+    if (result == DosError::kNone && out.size() != size)
+      result = DosError::kInvalidData;
+  }
+  if (result == DosError::kNone && !intact(out))
+    result = DosError::kInvalidData;
+  if (result != DosError::kNone)
+    out.clear();
+  return result;
+}
+
 // The format a pack's first bytes show: kZip, kArj, kArc, kZoo or kLhasa for the readers of their
 // own, kArchive for everything else.
 PackFormat DetectPackFormat(const PackSource& source);

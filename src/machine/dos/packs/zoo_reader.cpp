@@ -128,30 +128,15 @@ class Zoo final : public PackReader {
       return DosError::kInvalidData;
     if (e.size > request.limit)
       return DosError::kNotEnoughMemory;
-    DosError result = DosError::kNone;
-    if (e.method == 0) {
-      if (e.packedSize != e.size || !request.source.ReadInto(e.dataAt, e.packedSize, out))
-        return DosError::kInvalidData;
-    } else if (e.method == 1 || e.method == 2) {
-      std::vector<uint8_t> copy;
-      std::span<const uint8_t> packed;
-      if (const DosError error =
-              PackedBytes(request.source, e.dataAt, e.packedSize, e.size, copy, packed);
-          error != DosError::kNone) {
-        return error;
-      }
-      result = e.method == 1 ? MethodError(packs::ZooLzd(packed, e.size, out))
-                             : LhaDecode("-lh5-", packed, e.size, out);
-      if (result == DosError::kNone && out.size() != e.size)
-        result = DosError::kInvalidData;
-    } else {
+    if (e.method > 2)
       return DosError::kInvalidFormat;
-    }
-    if (result == DosError::kNone && packs::Crc16(out) != e.crc)
-      result = DosError::kInvalidData;
-    if (result != DosError::kNone)
-      out.clear();
-    return result;
+    return UnpackMemberBytes(
+        request.source, e.dataAt, e.packedSize, e.size, e.method == 0,
+        [&e](std::span<const uint8_t> packed, std::vector<uint8_t>& bytes) {
+          return e.method == 1 ? MethodError(packs::ZooLzd(packed, e.size, bytes))
+                               : LhaDecode("-lh5-", packed, e.size, bytes);
+        },
+        [&e](const std::vector<uint8_t>& bytes) { return packs::Crc16(bytes) == e.crc; }, out);
   }
 };
 
