@@ -34,6 +34,7 @@ using host::ExportCounts;
 using host::ExportOptions;
 using nlohmann::json;
 using testing::Art;
+using testing::FilesBelow;
 using testing::TempFolder;
 
 std::vector<uint8_t> Bytes(std::string_view s) {
@@ -88,18 +89,6 @@ std::vector<json> ManifestOf(const fs::path& path) {
   for (std::string line; std::getline(in, line);)
     lines.push_back(json::parse(line));
   return lines;
-}
-
-std::vector<std::string> FilesBelow(const fs::path& folder) {
-  std::vector<std::string> files;
-  if (!fs::exists(folder))
-    return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file())
-      files.push_back(fs::relative(entry.path(), folder).generic_string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 // An archive: a piece with a full SAUCE record, a BIN, a tall piece that 32 KB of extended

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,20 @@
 #include "shell/temp_machine.h"
 
 namespace zentil::testing {
+
+// Every file below `folder`, relative to it with "/" between names, in name order; none when the
+// folder is not there.
+inline std::vector<std::string> FilesBelow(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  if (!std::filesystem::exists(folder))
+    return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 inline std::vector<uint8_t> Text(std::string_view s) {
   return {s.begin(), s.end()};

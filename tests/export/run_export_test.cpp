@@ -33,21 +33,9 @@ namespace fs = std::filesystem;
 using host::ExportCounts;
 using host::ExportOptions;
 using testing::Art;
+using testing::FilesBelow;
 using testing::TempFolder;
 using testing::Text;
-
-// Every file below `folder`, relative to it.
-std::vector<std::string> FilesBelow(const fs::path& folder) {
-  std::vector<std::string> files;
-  if (!fs::exists(folder))
-    return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file())
-      files.push_back(fs::relative(entry.path(), folder).string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // A folder of art with one file that needs more extended memory than 32 KB: 400 rows.
 void WriteArtFolder(const TempFolder& folder) {
