@@ -44,8 +44,16 @@ class Host {
 
   // In wall-clock mode: block until the machine's clock `tick` is due in real time, and deliver
   // the input that came meanwhile. Returns at once when that moment has passed. The machine asks
-  // before each retrace, and before every event while the speaker sounds.
+  // before each retrace (but those RetracesAhead lets it run through), before every event while
+  // the speaker sounds, and before the speaker starts to sound.
   virtual void WaitUntil(Machine& /*machine*/, uint64_t /*tick*/) {}
+
+  // In wall-clock mode: how many retraces in a row that show the picture already shown the
+  // machine may run through without waiting for real time, while nothing else can be seen or
+  // heard and no key is held. The machine then gets ahead of real time by as many frames, and
+  // the host sleeps that much longer at the next wait, which it must end as soon as input comes.
+  // 0 (the default): a wait before every retrace.
+  virtual unsigned RetracesAhead() const { return 0; }
 
   // The PC speaker: a square wave of `hz` while on.
   virtual void Speaker(bool /*on*/, double /*hz*/) {}

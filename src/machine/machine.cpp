@@ -129,6 +129,12 @@ void Machine::Halt() {
 }
 
 void Machine::Speaker(bool on, double hz) {
+  // A machine ahead of real time over a still picture catches up before the sound starts, so
+  // that it is heard when it is due.
+  if (on && !speakerOn_ && retracesAhead_ > 0 && host_.Clock() == ClockMode::kWallClock) {
+    retracesAhead_ = 0;
+    host_.WaitUntil(*this, scheduler_.Now());
+  }
   speakerOn_ = on;
   host_.Speaker(on, hz);
 }
@@ -138,11 +144,28 @@ void Machine::WaitForRealTime(uint64_t tick) {
   // wall clock the machine waits for real time before each retrace, and before every event while
   // the speaker sounds. An event between two retraces still happens at its own tick of the
   // machine's clock, and nothing of it shows before the next retrace; in real time it may come
-  // early, by less than a frame. A still picture then costs one wait a frame.
+  // early, by less than a frame.
   if (host_.Clock() != ClockMode::kWallClock)
     return;
-  if (speakerOn_ || vga_ == nullptr || tick == vga_->NextRetraceTick())
+  if (speakerOn_ || vga_ == nullptr) {
+    retracesAhead_ = 0;
     host_.WaitUntil(*this, tick);
+    return;
+  }
+  if (tick != vga_->NextRetraceTick() || tick == retraceDecided_)
+    return;
+  retraceDecided_ = tick;
+  // A retrace that hands the host the picture it already shows, with no key held, changes
+  // nothing anyone sees or hears: the program that only waits (for a key, for the retrace) runs
+  // on through as many of them as the host allows, and the host sleeps for all of them at once.
+  // Whatever the program draws next still waits for its own retrace in real time.
+  if (retracesAhead_ < host_.RetracesAhead() && vga_->NextRetraceShowsSameFrame() &&
+      !keyboard_->AnyDown()) {
+    ++retracesAhead_;
+    return;
+  }
+  retracesAhead_ = 0;
+  host_.WaitUntil(*this, tick);
 }
 
 void Machine::Terminate(int exitCode) {

@@ -155,6 +155,11 @@ class Machine {
   bool interruptFlag_ = true;
   bool interruptPending_ = false;
   bool speakerOn_ = false;
+  // Retraces run through without a wait since the last one waited for: how many frames the
+  // machine may be ahead of real time.
+  unsigned retracesAhead_ = 0;
+  // The retrace last waited for or run through: a halt asks about the same retrace twice.
+  uint64_t retraceDecided_ = kNever;
 
   std::vector<uint8_t> ram_;  // conventional memory, 1 MB
   std::array<PortDevice*, 0x400> ports_{};

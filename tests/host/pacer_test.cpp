@@ -59,5 +59,47 @@ TEST(WallClockPacing, PacesFromTheFirstTickAndRebasesWhenFarBehind) {
   }
 }
 
+TEST(WallClockPacing, ARebaseMovesEveryLaterTickWithIt) {
+  const uint64_t ms = machine::kTicksPerSecond / 1000;
+  WallClockPacer pacer;
+  const Clock::time_point start{};
+  pacer.Due(1000 * ms, start);
+  EXPECT_EQ(pacer.Due(1100 * ms, start), start + DurationFromTicks(100 * ms));
+  // The machine ran 40 ms ahead and is told that tick 1100 ms is due 60 ms after the start.
+  pacer.Rebase(1100 * ms, start + milliseconds(60));
+  EXPECT_EQ(pacer.Due(1100 * ms, start), start + milliseconds(60));
+  EXPECT_EQ(pacer.Due(1114 * ms, start + milliseconds(61)),
+            start + milliseconds(60) + DurationFromTicks(14 * ms));
+}
+
+TEST(WallClockPacing, InputWhileAheadFindsTheRetraceOfTheFramesGridThatComesNext) {
+  // Frames of 14 ms; the machine waits for a retrace due at 70 ms, ahead by up to five frames.
+  const nanoseconds frame = milliseconds(14);
+  struct Case {
+    int nowMs;
+    int retraceMs;
+  };
+  const Case cases[] = {
+      {1, 14},   // four frames early: the first retrace after now
+      {0, 0},    // five frames early, on a retrace of the grid: that one
+      {13, 14},  // just before a retrace of the grid
+      {14, 14},  // on it
+      {15, 28},  // just after it: the next
+      {55, 56},  // within the last frame but one
+      {57, 70},  // within the last frame: the retrace it waits for
+      {70, 70},  // due: nothing moves
+      {90, 70},  // past: nothing moves
+  };
+  const Clock::time_point start{};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstRetraceToCome(start + milliseconds(70), start + milliseconds(c.nowMs), frame),
+              start + milliseconds(c.retraceMs))
+        << c.nowMs;
+  }
+  EXPECT_EQ(FirstRetraceToCome(start + milliseconds(70), start, nanoseconds(0)),
+            start + milliseconds(70))
+      << "no frame length";
+}
+
 }  // namespace
 }  // namespace zentil::host

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/keyboard/keyboard.h"
 #include "machine/vga/vga.h"
 #include "machine/vga/vga_timing.h"
 #include "vga_test_support.h"
@@ -278,6 +279,143 @@ TEST(VgaRetracePacing, TheMachineWaitsForRealTimeBeforeEachRetraceAndThroughoutT
   EXPECT_GT(others, 0u);
   for (const uint64_t tick : host.retraces)
     EXPECT_NE(std::find(host.waits.begin(), host.waits.end(), tick), host.waits.end());
+}
+
+// A host on the wall clock like the window's: it takes every frame, lets the machine run through
+// up to four retraces that show the picture it already shows, and notes in order the retraces,
+// the ticks it is asked to wait for and the starts of the speaker.
+class RunningAheadHost : public Host {
+ public:
+  struct Note {
+    char what;  // 'r' retrace, 'w' wait, 's' the speaker starts
+    uint64_t tick;
+    bool operator==(const Note&) const = default;
+  };
+  ClockMode Clock() const override { return ClockMode::kWallClock; }
+  unsigned RetracesAhead() const override { return 4; }
+  bool WantsFrame(uint64_t /*frameNumber*/) override { return true; }
+  void OnRetrace(Machine& machine, uint64_t /*frameNumber*/) override {
+    notes.push_back({'r', machine.vga().RetraceStartTick()});
+  }
+  void WaitUntil(Machine& machine, uint64_t tick) override {
+    waitedAt.push_back(machine.Now());
+    notes.push_back({'w', tick});
+  }
+  void Speaker(bool on, double /*hz*/) override {
+    if (on)
+      notes.push_back({'s', 0});
+  }
+
+  // For each retrace, in order: whether the machine waited for it first.
+  std::vector<bool> WaitedRetraces() const {
+    std::vector<bool> waited;
+    for (size_t i = 0; i < notes.size(); ++i) {
+      if (notes[i].what == 'r')
+        waited.push_back(i > 0 && notes[i - 1] == Note{'w', notes[i].tick});
+    }
+    return waited;
+  }
+
+  std::vector<Note> notes;
+  std::vector<uint64_t> waitedAt;
+};
+
+class VgaRunningAhead : public ::testing::Test {
+ protected:
+  VgaRunningAhead() {
+    c.useMountTable = false;
+    pc.Sti();
+    // No cursor: the picture stands still but for what a case puts on it.
+    Regs cursor;
+    cursor.ax = 0x0100;
+    cursor.cx = 0x2000;
+    pc.Int(0x10, cursor);
+  }
+  // Runs `frames` retraces, `between` making the program's pass after each.
+  template <typename Pass>
+  std::vector<bool> Frames(int frames, Pass between) {
+    host.notes.clear();
+    const uint64_t last = pc.vga().FrameNumber() + static_cast<uint64_t>(frames);
+    while (pc.vga().FrameNumber() < last) {
+      const uint64_t frame = pc.vga().FrameNumber();
+      while (pc.vga().FrameNumber() == frame)
+        pc.Halt();
+      between();
+    }
+    return host.WaitedRetraces();
+  }
+  std::vector<bool> StillFrames(int frames) {
+    return Frames(frames, [] {});
+  }
+
+  MachineConfig c;
+  RunningAheadHost host;
+  Machine pc{c, host};
+};
+
+TEST_F(VgaRunningAhead, AStillPictureIsWaitedForAtEveryFifthRetraceOnly) {
+  StillFrames(10);  // the first scan-out of the picture
+  const std::vector<bool> waited = StillFrames(70);
+  ASSERT_EQ(waited.size(), 70u);
+  size_t since = 0;
+  int waits = 0;
+  for (size_t i = 0; i < waited.size(); ++i) {
+    if (waited[i]) {
+      ++waits;
+      if (waits > 1) {
+        EXPECT_EQ(i - since, 5u) << "retrace " << i;
+      }
+      since = i;
+    }
+  }
+  EXPECT_EQ(waits, 14);
+}
+
+TEST_F(VgaRunningAhead, WhatChangesThePictureOrMayBeFeltIsWaitedFor) {
+  StillFrames(10);
+  // A program that draws something new after every retrace: every frame is waited for.
+  uint8_t next = 0;
+  const std::vector<bool> drawn = Frames(20, [&] { pc.Write8(0xB8000, ++next); });
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), true), 20);
+  // The same picture drawn again is still.
+  const std::vector<bool> redrawn = Frames(20, [&] { pc.Write8(0xB8000, next); });
+  EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), true), 4);
+
+  // A key held: its repeats reach the program in real time, and so does its release.
+  pc.keyboard().Press(PcKey::kA);
+  const std::vector<bool> held = StillFrames(20);
+  EXPECT_EQ(std::count(held.begin(), held.end(), true), 20);
+  pc.keyboard().Release(PcKey::kA);
+  StillFrames(5);
+  const std::vector<bool> released = StillFrames(20);
+  EXPECT_EQ(std::count(released.begin(), released.end(), true), 4);
+}
+
+TEST_F(VgaRunningAhead, BlinkingCharactersAreWaitedForWhereThePhaseTurns) {
+  pc.Write8(0xB8000, 'A');
+  pc.Write8(0xB8001, 0x87);  // blinking light grey
+  StillFrames(10);
+  host.notes.clear();
+  const uint64_t first = pc.vga().FrameNumber() + 1;
+  const std::vector<bool> waited = StillFrames(64);
+  for (size_t i = 0; i < waited.size(); ++i) {
+    if ((first + i) % Vga::kCursorHalfPeriodFrames == 0) {
+      EXPECT_TRUE(waited[i]) << "frame " << first + i;
+    }
+  }
+}
+
+TEST_F(VgaRunningAhead, TheSpeakerWaitsUntilTheMachineIsBackInRealTime) {
+  StillFrames(12);  // two retraces run through since the last wait
+  host.notes.clear();
+  host.waitedAt.clear();
+  Regs bell;
+  bell.ax = 0x0E07;
+  pc.Int(0x10, bell);
+  ASSERT_GE(host.notes.size(), 2u);
+  EXPECT_EQ(host.notes[0].what, 'w');
+  EXPECT_EQ(host.notes[0].tick, host.waitedAt[0]) << "a wait for the machine's own tick";
+  EXPECT_EQ(host.notes[1].what, 's');
 }
 
 // A host that notes the retraces and takes every other frame.

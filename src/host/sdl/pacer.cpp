@@ -25,4 +25,18 @@ WallClockPacer::Clock::time_point WallClockPacer::Due(uint64_t tick, Clock::time
   return now;
 }
 
+void WallClockPacer::Rebase(uint64_t tick, Clock::time_point due) {
+  based_ = true;
+  baseTick_ = tick;
+  baseTime_ = due;
+}
+
+std::chrono::steady_clock::time_point FirstRetraceToCome(std::chrono::steady_clock::time_point due,
+                                                         std::chrono::steady_clock::time_point now,
+                                                         std::chrono::nanoseconds frame) {
+  if (due <= now || frame <= std::chrono::nanoseconds::zero())
+    return due;
+  return due - (due - now) / frame * frame;
+}
+
 }  // namespace zentil::host

@@ -42,6 +42,12 @@ constexpr int kExitNoPresenter = 1;
 // How often a machine that never gets ahead of real time looks for input.
 constexpr std::chrono::milliseconds kBusyPollInterval{2};
 
+// How many retraces showing a still picture the machine may run through before it waits: the
+// host then wakes once every five frames instead of every frame. Input ends the sleep at once;
+// by then the machine has lived up to four frames of waiting ahead of time, which is all a
+// user may ever see of it (a pause cut as much shorter, a blink as much sooner).
+constexpr unsigned kRetracesAhead = 4;
+
 // The BIOS keyboard flag for Num Lock in the shift flags at 0417h.
 constexpr uint8_t kNumLockFlag = 0x20;
 
@@ -118,6 +124,9 @@ bool SdlHost::Create(PresenterRequest request, std::string& error) {
     probe_ = RendererProbe::Start(&InitVideo, kProbeTimeoutMs);
   if (!InitVideo(error) || !CreateWindow(error))
     return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  wakesOnInput_ =
+      driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
   if (probe_ != nullptr)
     return true;
   // Forced, or no child could be started.
@@ -266,17 +275,25 @@ void SdlHost::DropTextures() {
 
 // --- Time and input -------------------------------------------------------------------------
 
+unsigned SdlHost::RetracesAhead() const {
+  // Not while the first frame waits for the presenter or the window is to be drawn again: those
+  // are done at the waits.
+  return wakesOnInput_ && probe_ == nullptr && !needsRedraw_ && !stopping_ ? kRetracesAhead : 0;
+}
+
 void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
   if (stopping_)
     return;
   Clock::time_point now = Clock::now();
   const Clock::time_point due = pacer_.Due(tick, now);
   // The machine's clock stands still while it waits, so whatever arrives meanwhile reaches the
-  // machine at the same tick whether it is taken at once or when the wait is over: the wait is a
-  // plain sleep, and input is taken after it. Asking the display for events costs system calls;
-  // a machine that is busy (on time or behind) asks every few milliseconds, not at every event.
+  // machine at the same tick whether it is taken at once or when the wait is over: a wait of a
+  // frame is a plain sleep, and input is taken after it. Asking the display for events costs
+  // system calls; a machine that is busy (on time or behind) asks every few milliseconds, not at
+  // every event.
   if (due > now) {
-    std::this_thread::sleep_until(due);
+    if (!SleepAhead(machine, tick, due))
+      std::this_thread::sleep_until(due);
     now = Clock::now();
   } else if (now - lastPoll_ < kBusyPollInterval) {
     return;
@@ -292,9 +309,49 @@ void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
     RestoreTitle(titleGeneration_);
 }
 
+bool SdlHost::SleepAhead(machine::Machine& machine, uint64_t tick, Clock::time_point due) {
+  const machine::Vga& vga = machine.vga();
+  if (!wakesOnInput_ || tick != vga.NextRetraceTick() || tick <= vga.RetraceStartTick())
+    return false;
+  const std::chrono::nanoseconds frame = DurationFromTicks(tick - vga.RetraceStartTick());
+  if (due - Clock::now() <= frame)
+    return false;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (now >= due)
+      return true;
+    // SDL counts whole milliseconds; rounded up, the retrace comes less than one late.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) == 0) {
+      // Time is up, or the display could not be waited on: the rest is slept.
+      std::this_thread::sleep_until(due);
+      return true;
+    }
+    const uint64_t before = inputsDelivered_;
+    Handle(machine, event);
+    while (SDL_PollEvent(&event))
+      Handle(machine, event);
+    if (inputsDelivered_ != before) {
+      // The key reaches the machine now, frames ahead of where it would have reached it had the
+      // machine waited at every retrace. So that the program answers it as soon, the retrace
+      // the machine is at becomes the one it would have waited for: the frames keep their
+      // places in real time, and the machine's clock skips the frames it waited through early.
+      const Clock::time_point sooner = FirstRetraceToCome(due, Clock::now(), frame);
+      if (sooner != due) {
+        due = sooner;
+        pacer_.Rebase(tick, due);
+      }
+    }
+    if (needsRedraw_ && ShowsFrameOf(machine) && PresenterReady())
+      Draw();
+  }
+}
+
 void SdlHost::Handle(machine::Machine& machine, const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
+      ++inputsDelivered_;
       if (close_.Close(frames_) == CloseSequence::Request::kAtOnce) {
         ReleaseAllKeys(machine);
         // The program unwinds from here, and what it restores on the way out still runs the
@@ -380,16 +437,20 @@ void SdlHost::HandleKey(machine::Machine& machine, const SDL_Event& event) {
   if (down) {
     held_.set(index);
     machine.keyboard().Press(key);
+    ++inputsDelivered_;
   } else if (held_.test(index)) {
     held_.reset(index);
     machine.keyboard().Release(key);
+    ++inputsDelivered_;
   }
 }
 
 void SdlHost::ReleaseAllKeys(machine::Machine& machine) {
   for (size_t i = 0; i < held_.size(); ++i) {
-    if (held_.test(i))
+    if (held_.test(i)) {
       machine.keyboard().Release(static_cast<machine::PcKey>(i));
+      ++inputsDelivered_;
+    }
   }
   held_.reset();
 }
@@ -404,6 +465,7 @@ void SdlHost::SyncNumLock(machine::Machine& machine) {
     return;
   machine.keyboard().Press(machine::PcKey::kNumLock);
   machine.keyboard().Release(machine::PcKey::kNumLock);
+  ++inputsDelivered_;
 }
 
 void SdlHost::OnRetrace(machine::Machine& machine, uint64_t /*frameNumber*/) {

@@ -40,6 +40,7 @@ class SdlHost final : public machine::Host {
   bool WantsFrame(uint64_t frameNumber) override;
   void PresentFrame(const machine::Frame& frame) override;
   void WaitUntil(machine::Machine& machine, uint64_t tick) override;
+  unsigned RetracesAhead() const override;
   void Speaker(bool on, double hz) override;
   void ConsoleOutput(std::string_view bytes) override;
 
@@ -58,6 +59,10 @@ class SdlHost final : public machine::Host {
   // Whether frames can be drawn: false while the child that finds out the renderer is still at
   // work; once it has answered, the presenter is made.
   bool PresenterReady();
+  // The wait of a machine that ran ahead over a still picture, for the retrace `tick` due at
+  // `due`, more than a frame away: it ends at once with input. Returns false, waiting for
+  // nothing, where a plain sleep serves (a wait that is not a retrace's, or within a frame).
+  bool SleepAhead(machine::Machine& machine, uint64_t tick, WallClockPacer::Clock::time_point due);
   void Handle(machine::Machine& machine, const SDL_Event& event);
   void HandleKey(machine::Machine& machine, const SDL_Event& event);
   void ReleaseAllKeys(machine::Machine& machine);
@@ -103,6 +108,11 @@ class SdlHost final : public machine::Host {
 
   WallClockPacer pacer_;
   WallClockPacer::Clock::time_point lastPoll_;  // when input was last looked for
+  // Whether a wait can end as soon as input comes (SDL waits for events on X11 and Wayland),
+  // which lets the machine run ahead over a still picture.
+  bool wakesOnInput_ = false;
+  // Grows with every key, release or close that reaches the PC.
+  uint64_t inputsDelivered_ = 0;
 
   CaptureShape captureShape_ = CaptureShape::kAsShown;
   // A title that tells of a capture, and which one it is, so that the timer of an earlier one

@@ -43,6 +43,7 @@ class Keyboard final : public PortDevice {
   // Releases every held key, lowest code first (a host that loses the input focus).
   void ReleaseAll();
   bool IsDown(PcKey key) const;
+  bool AnyDown() const { return down_.any(); }
 
   // The lock lights as the last Set LEDs command (EDh) left them: bit 0 Scroll, 1 Num, 2 Caps.
   uint8_t leds() const { return leds_; }

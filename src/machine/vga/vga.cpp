@@ -119,6 +119,12 @@ void Vga::OnRetraceStart() {
   }
 }
 
+bool Vga::NextRetraceShowsSameFrame() const {
+  if (pictureChanged_ || !frameScanned_)
+    return false;
+  return (frameNumber_ + 1) / kCursorHalfPeriodFrames == scannedPhase_ || !PhaseShows();
+}
+
 BeamState Vga::Beam() const {
   const uint64_t elapsedTicks = machine_.Now() - retraceStartTick_;
   return BeamAt(timing_, elapsedTicks * timing_.dotClockHz / kTicksPerSecond);

@@ -100,6 +100,9 @@ class Vga final : public PortDevice {
   // display memory byte, a register, a colour. Frames are scanned out afresh only then, or where
   // the blink and cursor phases turn.
   bool PictureChanged() const { return pictureChanged_; }
+  // Whether the next retrace hands the host the picture scanned out last: nothing it depends on
+  // has changed, and the blink and cursor phase either stays or does not show.
+  bool NextRetraceShowsSameFrame() const;
   // Vertical retraces since the machine started; the blink and cursor phases follow it.
   uint64_t FrameNumber() const { return frameNumber_; }
   // The timing in force for the current frame (taken from the registers at the last retrace).
