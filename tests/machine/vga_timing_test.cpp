@@ -234,7 +234,8 @@ class PacedHost : public Host {
   void OnRetrace(Machine& machine, uint64_t /*frameNumber*/) override {
     retraces.push_back(machine.vga().RetraceStartTick());
   }
-  // A halt asks once before it moves the clock and once as the event fires: one wait.
+  // While the bell sounds, a halt asks once before it moves the clock and once as the event
+  // fires: one wait.
   void WaitUntil(Machine& /*machine*/, uint64_t tick) override {
     if (waits.empty() || waits.back() != tick)
       waits.push_back(tick);
