@@ -2,14 +2,12 @@
 // redoing what changed, shards that divide an archive, lists of paths, and output places that
 // cannot be written or that a name would lead out of.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,11 +28,12 @@ namespace zentil {
 namespace {
 
 namespace fs = std::filesystem;
-using host::ExportCounts;
 using host::ExportOptions;
 using nlohmann::json;
 using testing::Art;
+using testing::ExportRun;
 using testing::FilesBelow;
+using testing::RunWith;
 using testing::TempFolder;
 
 std::vector<uint8_t> Bytes(std::string_view s) {
@@ -67,20 +66,6 @@ std::vector<uint8_t> WithFullSauce(std::string_view body) {
   record += Padded("IBM VGA", 22, '\0');
   file += record;
   return Bytes(file);
-}
-
-struct Ran {
-  int exitCode = -1;
-  ExportCounts counts;
-  std::string messages;
-};
-
-Ran RunWith(const ExportOptions& options) {
-  std::ostringstream err;
-  Ran r;
-  r.exitCode = host::RunExport(options, err, false, &r.counts);
-  r.messages = err.str();
-  return r;
 }
 
 std::vector<json> ManifestOf(const fs::path& path) {
@@ -128,7 +113,7 @@ TEST(ExportManifest, EachFileIsALineWithItsPictureSizesFormatAndSauce) {
     WriteArchive(folder);
     ExportOptions options = ArchiveOptions(folder);
     options.jobs = jobs;
-    const Ran r = RunWith(options);
+    const ExportRun r = RunWith(options);
     EXPECT_EQ(r.exitCode, 1) << r.messages;
     const std::vector<json> lines = ManifestOf(folder.path() / "manifest.jsonl");
     const std::string art = (folder.path() / "art").string();
@@ -202,7 +187,7 @@ TEST(ExportManifest, AnUpdateOverUnchangedFilesWritesTheSameManifest) {
   const std::string before((std::istreambuf_iterator<char>(first)),
                            std::istreambuf_iterator<char>());
   options.update = true;
-  const Ran again = RunWith(options);
+  const ExportRun again = RunWith(options);
   EXPECT_EQ(again.counts.upToDate, 3u) << again.messages;
   EXPECT_EQ(again.counts.written, 0u);
   std::ifstream second(folder.path() / "manifest.jsonl");
@@ -230,7 +215,7 @@ TEST(ExportManifest, ReportsLongerThanAPipeHoldsArriveWholeFromEveryWorker) {
   options.output = (folder.path() / "out").string();
   options.manifest = (folder.path() / "manifest.jsonl").string();
   options.jobs = 3;
-  const Ran r = RunWith(options);
+  const ExportRun r = RunWith(options);
   ASSERT_EQ(r.exitCode, 0) << r.messages;
   const std::vector<json> lines = ManifestOf(folder.path() / "manifest.jsonl");
   ASSERT_EQ(lines.size(), 9u);
@@ -290,7 +275,7 @@ TEST(ExportUpdate, LeavesWhatIsUpToDateAndRedoesWhatChanged) {
     return Times(out);
   };
 
-  const Ran first = RunWith(options);
+  const ExportRun first = RunWith(options);
   EXPECT_EQ(first.exitCode, 0) << first.messages;
   EXPECT_EQ(first.counts.written, 4u);
   EXPECT_NE(first.messages.find("4 written, 0 up to date, 0 skipped (not art), 0 failed"),
@@ -298,7 +283,7 @@ TEST(ExportUpdate, LeavesWhatIsUpToDateAndRedoesWhatChanged) {
       << first.messages;
   const auto written = age(std::chrono::minutes(10));
 
-  const Ran second = RunWith(options);
+  const ExportRun second = RunWith(options);
   EXPECT_EQ(second.counts.written, 0u);
   EXPECT_EQ(second.counts.upToDate, 4u);
   EXPECT_NE(second.messages.find("0 written, 4 up to date"), std::string::npos);
@@ -306,7 +291,7 @@ TEST(ExportUpdate, LeavesWhatIsUpToDateAndRedoesWhatChanged) {
 
   // A file changed after its picture was made is made again, and only it.
   fs::last_write_time(folder.path() / "art/B.ANS", past + std::chrono::minutes(20));
-  const Ran touched = RunWith(options);
+  const ExportRun touched = RunWith(options);
   EXPECT_EQ(touched.counts.written, 1u);
   EXPECT_EQ(touched.counts.upToDate, 3u);
   EXPECT_EQ(Changed(written, Times(out)),
@@ -316,7 +301,7 @@ TEST(ExportUpdate, LeavesWhatIsUpToDateAndRedoesWhatChanged) {
   // A pack changed: all its members; a thumbnail gone: its file.
   fs::last_write_time(folder.path() / "art/P.ZIP", past + std::chrono::minutes(30));
   fs::remove(out / "thumbnails/A.ANS.png");
-  const Ran pack = RunWith(options);
+  const ExportRun pack = RunWith(options);
   EXPECT_EQ(pack.counts.written, 3u) << pack.messages;
   EXPECT_EQ(Changed(afterTouch, Times(out)),
             (std::vector<std::string>{"A.ANS.png", "P.ZIP/M1.ANS.png", "P.ZIP/M2.ANS.png",
@@ -367,7 +352,7 @@ TEST(ExportShard, TheShardsOfAnArchiveAreDisjointAndTogetherTheWhole) {
     part.output = (folder.path() / "whole").string();
     part.manifest = (folder.path() / test::NumberedName("part", static_cast<int>(k), ".jsonl"));
     fs::remove_all(folder.path() / "whole");
-    const Ran r = RunWith(part);
+    const ExportRun r = RunWith(part);
     ASSERT_EQ(r.exitCode, 0) << r.messages;
     // Each part is a fair share, and writes only its own pictures.
     EXPECT_GT(r.counts.written, 10u);
@@ -410,7 +395,7 @@ TEST(ExportList, PathsFromAListSeparatedByNulKeepTheirPlaces) {
   options.nulSeparated = true;
   options.output = "out";
   options.manifest = "manifest.jsonl";
-  const Ran r = RunWith(options);
+  const ExportRun r = RunWith(options);
   fs::current_path(here);
   EXPECT_EQ(r.exitCode, 1) << r.messages;  // arc/SUB/D.ANS twice
   EXPECT_EQ(r.counts.written, 7u) << r.messages;
@@ -481,7 +466,7 @@ TEST(ExportPlaces, AnOutputFolderThatCannotBeWrittenIsOneLineAndNothingIsLeft) {
       options.gallery = true;
       options.settings.thumbnailWidth = 80;
       options.jobs = jobs;
-      const Ran r = RunWith(options);
+      const ExportRun r = RunWith(options);
       EXPECT_EQ(r.exitCode, 1);
       EXPECT_EQ(r.messages.substr(0, c.line.size()), c.line) << r.messages;
       EXPECT_EQ(std::count(r.messages.begin(), r.messages.end(), '\n'), 1) << r.messages;
@@ -510,7 +495,7 @@ TEST(ExportPlaces, NoNameLeadsOutOfTheOutputFolder) {
   options.recursive = true;
   options.settings.thumbnailWidth = 80;
   options.gallery = true;
-  const Ran r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 1) << r.messages;
   EXPECT_EQ(r.counts.failed, 1u);
   EXPECT_NE(r.messages.find((folder.path() / "in/thumbnails/A.ANS").string() + ": its picture " +
@@ -540,15 +525,8 @@ Command RunProgram(const TempFolder& folder, const std::string& arguments) {
   const fs::path errors = folder.path() / "errors";
   const std::string line = "cd '" + folder.path().string() + "' && " + ZENTIL_EXPORT_PROGRAM + " " +
                            arguments + " 2>'" + errors.string() + "'";
-  Command c;
-  std::FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr)
-    return c;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    c.output.append(buffer, n);
-  const int status = pclose(pipe);
-  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const testing::ShellRun run = testing::RunShellLine(line);
+  Command c{run.exitCode, run.output, {}};
   std::ifstream in(errors);
   c.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return c;

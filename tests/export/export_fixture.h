@@ -2,16 +2,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/export/export_file.h"
+#include "host/export/run_export.h"
 #include "host/headless/png.h"
 #include "machine/host.h"
 #include "machine/vga/vga_dac.h"
@@ -111,6 +115,42 @@ inline Exported ExportBytes(const std::string& name, const std::vector<uint8_t>&
     e.bitDepth = PngBitDepth(out);
   }
   return e;
+}
+
+// What a run of zentil-export came to: its exit code, its counts and what it said on standard
+// error.
+struct ExportRun {
+  int exitCode = -1;
+  host::ExportCounts counts;
+  std::string messages;
+};
+
+inline ExportRun RunWith(const host::ExportOptions& options) {
+  std::ostringstream err;
+  ExportRun r;
+  r.exitCode = host::RunExport(options, err, false, &r.counts);
+  r.messages = err.str();
+  return r;
+}
+
+// A shell command line run to its end: its exit code (-1 when it did not exit by itself) and what
+// it wrote on standard output.
+struct ShellRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+inline ShellRun RunShellLine(const std::string& line) {
+  ShellRun run;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr)
+    return run;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 }  // namespace zentil::testing

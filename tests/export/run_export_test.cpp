@@ -30,10 +30,11 @@ namespace zentil {
 namespace {
 
 namespace fs = std::filesystem;
-using host::ExportCounts;
 using host::ExportOptions;
 using testing::Art;
+using testing::ExportRun;
 using testing::FilesBelow;
+using testing::RunWith;
 using testing::TempFolder;
 using testing::Text;
 
@@ -55,20 +56,6 @@ std::string Read(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Outcome {
-  int exitCode = -1;
-  ExportCounts counts;
-  std::string messages;
-};
-
-Outcome RunWith(const ExportOptions& options) {
-  std::ostringstream err;
-  Outcome r;
-  r.exitCode = host::RunExport(options, err, false, &r.counts);
-  r.messages = err.str();
-  return r;
-}
-
 TEST(ExportRun, AFolderRunWritesEveryOtherFileWhenOneFailsAndExitsWithOne) {
   for (const unsigned jobs : {1u, 3u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -80,7 +67,7 @@ TEST(ExportRun, AFolderRunWritesEveryOtherFileWhenOneFailsAndExitsWithOne) {
     options.recursive = true;
     options.jobs = jobs;
     options.settings.xmsKb = 32;
-    const Outcome r = RunWith(options);
+    const ExportRun r = RunWith(options);
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.counts.written, 3u);
@@ -107,7 +94,7 @@ TEST(ExportRun, WithoutRecursionOnlyTheFolderItselfIsExported) {
   ExportOptions options;
   options.paths = {(folder.path() / "art").string()};
   options.output = (folder.path() / "out").string();
-  const Outcome r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 0) << r.messages;
   EXPECT_EQ(FilesBelow(folder.path() / "out"),
             (std::vector<std::string>{"A.ANS.png", "LONG.ANS.png"}));
@@ -125,7 +112,7 @@ TEST(ExportRun, AnOutputThatCannotBeWrittenFailsThatFileAndLeavesNothingBehind) 
     options.paths = {(folder.path() / "art").string(), (folder.path() / "missing.ans").string()};
     options.output = (folder.path() / "out").string();
     options.jobs = jobs;
-    const Outcome r = RunWith(options);
+    const ExportRun r = RunWith(options);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.counts.written, 1u);
     EXPECT_EQ(r.counts.failed, 2u);
@@ -160,7 +147,7 @@ TEST(ExportRun, NamesUpToTheLongestAPictureNameCanTakeAreExported) {
     options.paths = {(folder.path() / "art").string()};
     options.output = (folder.path() / "out").string();
     options.jobs = jobs;
-    const Outcome r = RunWith(options);
+    const ExportRun r = RunWith(options);
     EXPECT_EQ(r.exitCode, 0) << r.messages;
     EXPECT_EQ(r.counts.written, lengths.size());
     std::vector<std::string> expected = pictures;
@@ -195,7 +182,7 @@ TEST(ExportRun, FilesDeeperThanDosCanNameFailSayingSoAndTheOthersAreTheirOwnPict
   options.output = (folder.path() / "out").string();
   options.recursive = true;
   options.jobs = 2;
-  const Outcome r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.counts.written + r.counts.failed, files.size());
   // The ones DOS reaches are the shallowest: a current directory holds at most 242 characters,
@@ -239,7 +226,7 @@ TEST(ExportRun, TheOutputFolderInsideTheInputIsNeverWalked) {
   options.paths = {folder.path().string()};
   options.output = (folder.path() / "out").string();
   options.recursive = true;
-  const Outcome r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 0) << r.messages;
   EXPECT_EQ(r.counts.written, 1u);
   EXPECT_FALSE(fs::exists(folder.path() / "out/out"));
@@ -261,7 +248,7 @@ TEST(ExportRun, APackIsAFolderAsTheBrowserShowsIt) {
   options.paths = {(folder.path() / "art").string()};
   options.output = (folder.path() / "out").string();
   options.recursive = true;
-  const Outcome r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 1) << r.messages;  // the broken pack
   EXPECT_EQ(r.counts.skipped, 1u);
   EXPECT_EQ(FilesBelow(folder.path() / "out"),
@@ -304,7 +291,7 @@ TEST(ExportRun, AWalkExportsTheFilesThatAreArtAndCountsTheRestAsSkipped) {
     options.output = (folder.path() / (all ? "every" : "out")).string();
     options.all = all;
     options.jobs = 2;
-    const Outcome r = RunWith(options);
+    const ExportRun r = RunWith(options);
     EXPECT_EQ(r.exitCode, 0) << r.messages;
     EXPECT_EQ(r.counts.written, all ? art + other : art) << r.messages;
     EXPECT_EQ(r.counts.skipped, all ? 0u : other) << r.messages;
@@ -327,7 +314,7 @@ TEST(ExportRun, AWalkExportsTheFilesThatAreArtAndCountsTheRestAsSkipped) {
   ExportOptions named;
   named.paths = {(folder.path() / "art/README.md").string()};
   named.output = (folder.path() / "named").string();
-  const Outcome r = RunWith(named);
+  const ExportRun r = RunWith(named);
   EXPECT_EQ(r.exitCode, 0) << r.messages;
   EXPECT_EQ(FilesBelow(named.output), (std::vector<std::string>{"README.md.png"}));
 }
@@ -358,7 +345,7 @@ TEST(ExportRun, APackPastTheBoundOfAListingOrDamagedSaysWhatWasNotReached) {
     options.jobs = jobs;
     // Listings of at most 20 entries: the folder and 19 members of MANY.ZIP.
     options.packs = std::make_shared<machine::PackStore>(20);
-    const Outcome r = RunWith(options);
+    const ExportRun r = RunWith(options);
     EXPECT_EQ(r.exitCode, 1) << r.messages;
     const std::string many = (folder.path() / "art/MANY.ZIP").string();
     EXPECT_NE(r.messages.find("Cannot export all of " + many +
@@ -384,7 +371,7 @@ TEST(ExportRun, APacksListingIsReadOnceForAllItsMembers) {
   options.recursive = true;
   options.jobs = 1;
   options.packs = std::make_shared<machine::PackStore>();
-  const Outcome r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 0) << r.messages;
   EXPECT_EQ(r.counts.written, 40u);
   // The walk reads it; each of the 40 members' machines finds it kept.
@@ -399,7 +386,7 @@ TEST(ExportRun, TwoFilesThatWouldMakeTheSamePictureAreNotBothWritten) {
   ExportOptions options;
   options.paths = {(folder.path() / "one").string(), (folder.path() / "two/ART.ANS").string()};
   options.output = (folder.path() / "out").string();
-  const Outcome r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.counts.written, 1u);
   EXPECT_EQ(r.counts.failed, 1u);
@@ -418,7 +405,7 @@ TEST(ExportRun, StandardOutputTakesASinglePicture) {
   ExportOptions options;
   options.paths = {folder.path().string()};
   options.output = "-";
-  const Outcome r = RunWith(options);
+  const ExportRun r = RunWith(options);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.messages.find("-o - writes a single picture, but 2 files were found"),
             std::string::npos)
@@ -426,23 +413,11 @@ TEST(ExportRun, StandardOutputTakesASinglePicture) {
 }
 
 // The program itself, as a shell runs it.
-struct Command {
-  int exitCode = -1;
-  std::string output;
-};
+using Command = testing::ShellRun;
 
 Command RunProgram(const std::string& arguments) {
-  const std::string line = std::string(ZENTIL_EXPORT_PROGRAM) + " " + arguments + " 2>/dev/null";
-  Command c;
-  std::FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr)
-    return c;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    c.output.append(buffer, n);
-  const int status = pclose(pipe);
-  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return c;
+  return testing::RunShellLine(std::string(ZENTIL_EXPORT_PROGRAM) + " " + arguments +
+                               " 2>/dev/null");
 }
 
 TEST(ExportProgram, WritesOnePictureToStandardOutputAndExitsWithTwoOnABadCommandLine) {
@@ -469,16 +444,7 @@ Command RunProgramIn(const fs::path& dir, const std::vector<std::string>& argume
   for (const std::string& argument : arguments)
     line.append(" '").append(argument).append(1, '\'');
   line += " 2>&1 >/dev/null";
-  Command c;
-  std::FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr)
-    return c;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    c.output.append(buffer, n);
-  const int status = pclose(pipe);
-  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return c;
+  return testing::RunShellLine(line);
 }
 
 // The command lines a newcomer types, and what each does: a picture named by -o, an output
