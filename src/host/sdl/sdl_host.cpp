@@ -302,8 +302,7 @@ void SdlHost::WaitUntil(machine::Machine& machine, uint64_t tick) {
   SDL_Event event;
   while (SDL_PollEvent(&event))
     Handle(machine, event);
-  if (needsRedraw_ && ShowsFrameOf(machine) && PresenterReady())
-    Draw();
+  RedrawIfAsked(machine);
   // Should the timer's event not come (no timer could be set), the title goes when it is due.
   if (titleShown_ && now >= titleUntil_)
     RestoreTitle(titleGeneration_);
@@ -343,8 +342,7 @@ bool SdlHost::SleepAhead(machine::Machine& machine, uint64_t tick, Clock::time_p
         pacer_.Rebase(tick, due);
       }
     }
-    if (needsRedraw_ && ShowsFrameOf(machine) && PresenterReady())
-      Draw();
+    RedrawIfAsked(machine);
   }
 }
 
@@ -509,6 +507,11 @@ void SdlHost::PresentFrame(const machine::Frame& frame) {
 
 bool SdlHost::ShowsFrameOf(machine::Machine& machine) const {
   return shown_ != nullptr && shown_ == &machine.vga().PresentedFrame();
+}
+
+void SdlHost::RedrawIfAsked(machine::Machine& machine) {
+  if (needsRedraw_ && ShowsFrameOf(machine) && PresenterReady())
+    Draw();
 }
 
 void SdlHost::Draw() {

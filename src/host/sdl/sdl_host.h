@@ -68,6 +68,9 @@ class SdlHost final : public machine::Host {
   void ReleaseAllKeys(machine::Machine& machine);
   void SyncNumLock(machine::Machine& machine);
   void Draw();
+  // Draws the window again where it was uncovered, resized or reset, once there is a frame of
+  // `machine`'s to draw and something to draw it with.
+  void RedrawIfAsked(machine::Machine& machine);
   // Shows `title` for a few seconds, then the window's own name again.
   void ShowTitleForAWhile(const std::string& title);
   void RestoreTitle(int generation);
